@@ -1,0 +1,54 @@
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QUuid>
+#include <cstdlib>
+#include <memory>
+
+namespace {
+std::unique_ptr<QTemporaryDir> g_root;
+}
+
+namespace testsupport {
+QString tempRoot() { return g_root->path(); }
+
+QString freshDir(const QString& name)
+{
+    QString path = g_root->path() + "/" + name + "-" + QUuid::createUuid().toString(QUuid::Id128).left(8);
+    QDir().mkpath(path);
+    return path;
+}
+
+void clearSettings()
+{
+    QSettings s("Ambrel", "Velmora Pro");
+    s.clear();
+    s.sync();
+}
+}
+
+int main(int argc, char** argv)
+{
+    // Settings, data and logs of a test run never touch the user's own folders.
+    g_root = std::make_unique<QTemporaryDir>();
+    if (!g_root->isValid())
+        return 2;
+    const QByteArray root = g_root->path().toUtf8();
+    setenv("XDG_CONFIG_HOME", (root + "/config").constData(), 1);
+    setenv("XDG_DATA_HOME", (root + "/data").constData(), 1);
+    setenv("XDG_CACHE_HOME", (root + "/cache").constData(), 1);
+    setenv("XDG_RUNTIME_DIR", root.constData(), 1);
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    setenv("LC_ALL", "C.UTF-8", 0);
+
+    QApplication app(argc, argv);
+    QCoreApplication::setOrganizationName("Ambrel");
+    QCoreApplication::setApplicationName("Velmora Pro");
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
