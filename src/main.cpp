@@ -1,13 +1,30 @@
+#include "app/GeneralUtilities.h"
+#include "app/MessageFormat.h"
+#include "app/StringTable.h"
 #include "app/TeskApp.h"
 
 #include <QApplication>
+#include <cstdio>
+#include <cstring>
 
 int main(int argc, char** argv)
 {
+    // The version text needs no display.
+    for (int i = 1; i < argc; ++i) {
+        if (strcasecmp(argv[i], "--version") == 0) {
+            int major = 0, minor = 0, third = 0, build = 0;
+            GetProgramVersion(&major, &minor, &third, &build);
+            std::printf("%s %s\n", qPrintable(StringTable::Get(57344)),
+                        qPrintable(FormatMessageText(StringTable::Get(101), {major, minor, third, build})));
+            return 0;
+        }
+    }
     QApplication qapp(argc, argv);
     CTeskApp app;
-    if (!app.InitInstance(QCoreApplication::arguments()))
-        return app.ExitInstance();
+    if (!app.InitInstance(QCoreApplication::arguments())) {
+        app.ExitInstance();
+        return 1;
+    }
     qapp.exec();
     return app.ExitInstance();
 }

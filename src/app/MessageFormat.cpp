@@ -83,7 +83,7 @@ QString formatFloat(double v, const Spec& s)
 
 } // namespace
 
-QString FormatMessageText(QStringView format, std::initializer_list<FmtArg> args)
+QString FormatMessageText(const QString& format, std::initializer_list<FmtArg> args)
 {
     QString out;
     out.reserve(format.size() + 16);
@@ -131,7 +131,7 @@ QString FormatMessageText(QStringView format, std::initializer_list<FmtArg> args
             break;
         }
         s.conv = format[i++];
-        const QStringView literal = format.mid(start, i - start);
+        const QString literal = format.mid(start, i - start);
         if (argIt == args.end()) {
             out += literal;
             continue;

@@ -27,4 +27,4 @@ private:
 // precision and the h/l/ll length letters) with typed arguments. A placeholder that has no
 // argument, or whose argument is of the wrong kind, stays in the text as it stands, so a
 // bad text can never misbehave. Numbers are written with "." whatever the locale.
-QString FormatMessageText(QStringView format, std::initializer_list<FmtArg> args);
+QString FormatMessageText(const QString& format, std::initializer_list<FmtArg> args);

@@ -1,0 +1,26 @@
+#pragma once
+#include <QDialog>
+
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+
+// The program's "Error" dialog: an icon, the read-only message text and OK.
+class CErrorDialog : public QDialog {
+    Q_OBJECT
+public:
+    explicit CErrorDialog(QWidget* parent = nullptr);
+    void Setup(const QString& caption, const QString& text, int messageId, int iconId, bool helpFlag);
+    QString Text() const;
+    bool HelpFlag() const { return m_helpFlag; }
+
+    // "&Explain Further...": the help topic of the message, or message 15001.
+    void OnExplainFurther();
+
+private:
+    QLabel* m_icon;
+    QPlainTextEdit* m_text;
+    QPushButton* m_explain;
+    int m_messageId = 0;
+    bool m_helpFlag = false;
+};
