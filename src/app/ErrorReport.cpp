@@ -124,18 +124,9 @@ int ReportError(int id, int icon, const std::source_location& where)
     return ShowAndLogError(messageText(id, &found), id, icon, where);
 }
 
-int ReportErrorWithNumber(int id, long long number, int icon, const std::source_location& where)
-{
-    if (id == 0)
-        return 0;
-    bool found = false;
-    QString text = messageText(id, &found);
-    if (found)
-        text = FormatMessageText(text, {number});
-    return ShowAndLogError(text, id, icon, where);
-}
-
-int ReportErrorWithText(int id, const QString& arg, int icon, const std::source_location& where)
+namespace {
+// The message text used as a format with one argument (dropped when the text is missing).
+int reportFormatted(int id, const FmtArg& arg, int icon, const std::source_location& where)
 {
     if (id == 0)
         return 0;
@@ -144,6 +135,17 @@ int ReportErrorWithText(int id, const QString& arg, int icon, const std::source_
     if (found)
         text = FormatMessageText(text, {arg});
     return ShowAndLogError(text, id, icon, where);
+}
+} // namespace
+
+int ReportErrorWithNumber(int id, long long number, int icon, const std::source_location& where)
+{
+    return reportFormatted(id, number, icon, where);
+}
+
+int ReportErrorWithText(int id, const QString& arg, int icon, const std::source_location& where)
+{
+    return reportFormatted(id, arg, icon, where);
 }
 
 void SetErrorTitle(int stringId)
