@@ -6,14 +6,14 @@
 
 namespace {
 
-struct Spec {
+struct Placeholder {
     bool left = false, plus = false, space = false, zero = false, alt = false;
     int width = -1;
     int precision = -1;
     QChar conv;
 };
 
-QString pad(QString body, const Spec& s, bool numeric)
+QString pad(QString body, const Placeholder& s, bool numeric)
 {
     if (s.width < 0 || body.size() >= s.width)
         return body;
@@ -28,7 +28,7 @@ QString pad(QString body, const Spec& s, bool numeric)
     return QString(fill, ' ') + body;
 }
 
-QString formatInteger(std::uint64_t magnitude, bool negative, const Spec& s)
+QString formatInteger(std::uint64_t magnitude, bool negative, const Placeholder& s)
 {
     int base = 10;
     QChar c = s.conv;
@@ -46,20 +46,20 @@ QString formatInteger(std::uint64_t magnitude, bool negative, const Spec& s)
             digits = QString(s.precision - digits.size(), '0') + digits;
     }
     QString sign = negative ? "-" : (s.plus ? "+" : (s.space ? " " : ""));
-    Spec ps = s;
+    Placeholder ps = s;
     if (s.precision >= 0)
         ps.zero = false; // C ignores 0 when a precision is given
     return pad(sign + digits, ps, true);
 }
 
-QString formatFloat(double v, const Spec& s)
+QString formatFloat(double v, const Placeholder& s)
 {
     QChar c = s.conv;
     int prec = s.precision < 0 ? 6 : s.precision;
     if (std::isnan(v) || std::isinf(v)) {
         QString t = std::isnan(v) ? "nan" : (v < 0 ? "-inf" : "inf");
         if (c.isUpper()) t = t.toUpper();
-        Spec ps = s;
+        Placeholder ps = s;
         ps.zero = false;
         return pad(t, ps, true);
     }
@@ -103,7 +103,7 @@ QString FormatMessageText(const QString& format, std::initializer_list<FmtArg> a
             ++i;
             continue;
         }
-        Spec s;
+        Placeholder s;
         for (; i < n; ++i) {
             QChar f = format[i];
             if (f == '-') s.left = true;
