@@ -68,6 +68,11 @@ bool CSettings::Contains(const QString& section, const QString& name)
     return store().contains(keyOf(section, name));
 }
 
+bool CSettings::SectionExists(const QString& section)
+{
+    return store().childGroups().contains(section.isEmpty() ? QStringLiteral("Settings") : section);
+}
+
 bool CSettings::Sync()
 {
     store().sync();

@@ -11,6 +11,8 @@ public:
     static bool WriteString(const QString& section, const QString& name, const QString& value);
     static bool Remove(const QString& section, const QString& name);
     static bool Contains(const QString& section, const QString& name);
+    // Whether anything is stored under the section (the registry key exists).
+    static bool SectionExists(const QString& section);
     // Writes pending values to disk; false when the settings file cannot be written.
     static bool Sync();
 };

@@ -1,32 +1,115 @@
 #include "TeskApp.h"
 
+#include "AboutDialog.h"
+#include "ChildFrame.h"
+#include "CommandRouter.h"
+#include "CommandTable.h"
+#include "DocTemplate.h"
+#include "Document.h"
 #include "ErrorReport.h"
+#include "Guards.h"
+#include "MacroDocument.h"
 #include "MacroState.h"
 #include "MainFrame.h"
 #include "OptionTable.h"
 #include "Paths.h"
+#include "Prompter.h"
+#include "QuibToolBar.h"
+#include "Recorder.h"
 #include "Settings.h"
 #include "StringTable.h"
+#include "View.h"
 #include "WidgetPrompter.h"
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QCoreApplication>
+#include <QFileDialog>
 #include <QFileInfo>
+#include <QGridLayout>
+#include <QLocale>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPageSetupDialog>
+#include <QPrinter>
+#include <cmath>
 
 namespace {
 CTeskApp* g_app = nullptr;
+
+// The image road of a user command: only these add to the recent-file list.
+class TemplateBeingOpened {
+public:
+    TemplateBeingOpened(int& member, int id) : m_member(member), m_old(member) { m_member = id; }
+    ~TemplateBeingOpened() { m_member = m_old; }
+
+private:
+    int& m_member;
+    int m_old;
+};
+
+// "Name (*.a)|*.a|...||" as Qt's filter list.
+QString qtFilter(const QString& mfc)
+{
+    const QStringList parts = mfc.split('|');
+    QStringList out;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2)
+        if (!parts[i].isEmpty())
+            out << parts[i] + " (" + QString(parts[i + 1]).replace(';', ' ') + ")";
+    return out.join(";;");
 }
+
+constexpr int kModeCommands[][2] = {{32813, 0}, {32809, 2}, {32808, 3}, {32961, 7}, {31234, 10}, {31235, 11}};
+constexpr int kTraceMode = 3;
+} // namespace
 
 CTeskApp* TeskApp() { return g_app; }
 
-CTeskApp::CTeskApp() { g_app = this; }
+CTeskApp::CTeskApp()
+{
+    g_app = this;
+    RegisterTemplates();
+    RegisterCommands();
+    promptOpenFile = [this](const QString& filter, const QString& folder, const QString& ext, bool* readOnly) {
+        QFileDialog dlg(m_mainFrame, QString(), folder, qtFilter(filter));
+        dlg.setOption(QFileDialog::DontUseNativeDialog);
+        dlg.setFileMode(QFileDialog::ExistingFile);
+        dlg.setDefaultSuffix(ext);
+        QCheckBox* box = nullptr;
+        if (readOnly)
+            if (auto* grid = qobject_cast<QGridLayout*>(dlg.layout())) {
+                box = new QCheckBox(StringTable::Get(22014), &dlg);
+                grid->addWidget(box, grid->rowCount(), 0, 1, -1);
+            }
+        if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
+            return QString();
+        if (readOnly)
+            *readOnly = box && box->isChecked();
+        return dlg.selectedFiles().first();
+    };
+}
 
 CTeskApp::~CTeskApp()
 {
     SetDefaultPrompter(nullptr);
     SetMainWindowVisibleQuery({});
+    CRecorder::Instance().SetHooks({});
+    MacroState::Hooks hooks = MacroState::GetHooks();
+    hooks.isRunning = {};
+    hooks.isPaused = {};
+    hooks.endAll = {};
+    MacroState::SetHooks(hooks);
     delete m_mainFrame.data();
     if (g_app == this)
         g_app = nullptr;
+}
+
+void CTeskApp::RegisterTemplates()
+{
+    m_docs.AddTemplate(kImageTemplate, "\nImage\nImage\n\n\nVelmora.Image\nVelmora Image");
+    m_docs.AddTemplate(kWorksheetTemplate, "\nWorksheet\nWorksheet\n\n\nVelmora.Worksheet\nVelmora Worksheet");
+    m_docs.AddTemplate(kMacroTemplate, "\nMacro\nMacro\n\n\nVelmora.Macro\nVelmora Macro");
+    m_docs.AddTemplate(kGraphTemplate, QString());
 }
 
 bool CTeskApp::InitInstance(const QStringList& args)
@@ -45,9 +128,12 @@ bool CTeskApp::InitInstance(const QStringList& args)
 
     CheckFirstRun();
     OptionTable::DefineOptions();
+    m_recent.Load();
 
     m_mainFrame = new CMainFrame(this);
+    m_docs.SetMdiArea(m_mainFrame->MdiArea());
     SetMainWindowVisibleQuery([this] { return m_mainFrame && m_mainFrame->isVisible(); });
+    InstallStateHooks();
     QCoreApplication::setApplicationName(StringTable::Get(128));
 
     m_cmd = TeskCommandLineInfo();
@@ -60,18 +146,51 @@ bool CTeskApp::InitInstance(const QStringList& args)
     if (!m_startedForOle) {
         m_mainFrame->show();
         m_mainFrame->RestorePlacement();
+        m_mainFrame->RestoreBarState(m_firstRun);
     }
 
     if (InitializeSession(m_cmd) != 0)
         return false;
     m_mainFrame->setAcceptDrops(true);
+    m_mainFrame->Router()->UpdateAll();
     return true;
+}
+
+void CTeskApp::InstallStateHooks()
+{
+    MacroState::Hooks hooks = MacroState::GetHooks();
+    hooks.isRunning = [this] { return IsMacroRunning(); };
+    hooks.isPaused = [this] { return IsMacroPaused(); };
+    hooks.endAll = [this] { OnMacroEnd(); };
+    MacroState::SetHooks(hooks);
+
+    RecorderHooks rec = CRecorder::Instance().Hooks();
+    rec.closeMacroDocument = [this] {
+        for (CDocument* d : MacroDocuments()) {
+            if (!d->SaveModified())
+                return false;
+            d->OnCloseDocument();
+        }
+        return true;
+    };
+    rec.isRecordingBarVisible = [this] {
+        CQuibToolBar* bar = m_mainFrame ? m_mainFrame->Toolbar(136) : nullptr;
+        return bar && !bar->isHidden();
+    };
+    rec.showRecordingBar = [this](bool visible) {
+        if (CQuibToolBar* bar = m_mainFrame ? m_mainFrame->Toolbar(136) : nullptr)
+            bar->setVisible(visible);
+    };
+    rec.isWorksheetOpen = [this] { return FindWorksheetDoc() != nullptr; };
+    rec.openRecordedMacro = [this](const QString& script) { OpenRecordedMacro(script); };
+    CRecorder::Instance().SetHooks(rec);
 }
 
 int CTeskApp::ExitInstance()
 {
     if (!OptionTable::IntOptions().empty())
         OptionTable::SaveOptions();
+    m_recent.Save();
     return 0;
 }
 
@@ -128,8 +247,21 @@ int CTeskApp::GetMouseMode() const { return Opt(IntOpt::Mode); }
 void CTeskApp::SetMouseMode(int mode)
 {
     Opt(IntOpt::Mode) = mode;
+    NotifyMouseModeChanged();
+}
+
+void CTeskApp::NotifyMouseModeChanged()
+{
     if (mouseModeChanged)
-        mouseModeChanged(mode);
+        mouseModeChanged(Opt(IntOpt::Mode));
+}
+
+int CTeskApp::GetAnnotationTool() const { return Opt(IntOpt::AnnotationTool); }
+
+void CTeskApp::SetAnnotationTool(int tool)
+{
+    Opt(IntOpt::AnnotationTool) = tool;
+    NotifyMouseModeChanged();
 }
 
 int CTeskApp::InitializeSession(const TeskCommandLineInfo& cmd)
@@ -147,8 +279,441 @@ int CTeskApp::InitializeSession(const TeskCommandLineInfo& cmd)
             ReportErrorWithText(15010, path);
     };
     if (!cmd.runMacroFile.isEmpty())
-        handleMacro(cmd.runMacroFile, runMacroFile);
+        handleMacro(cmd.runMacroFile, runMacroFile ? runMacroFile : [this](const QString& p) { return RunMacroFile(p); });
     else if (!cmd.loadMacroFile.isEmpty())
-        handleMacro(cmd.loadMacroFile, loadMacroFile);
+        handleMacro(cmd.loadMacroFile, loadMacroFile ? loadMacroFile : [this](const QString& p) { return OpenMacroFile(p); });
     return 0;
+}
+
+// ---- documents ----
+
+CDocument* CTeskApp::FindOpenDocument(const QString& path) const { return m_docs.FindOpenDocument(path); }
+
+int CTeskApp::GetImageDocCount() const { return int(ImageTemplate()->Documents().size()); }
+
+CDocument* CTeskApp::GetImageDocAt(int index) const
+{
+    const QList<CDocument*>& docs = ImageTemplate()->Documents();
+    if (index >= docs.size())
+        return nullptr;
+    return docs.isEmpty() ? nullptr : docs[qMax(index, 0)];
+}
+
+CDocument* CTeskApp::FindImageDocByName(const QString& name) const
+{
+    for (CDocument* d : ImageTemplate()->Documents())
+        if (d->GetDisplayName() == name)
+            return d;
+    return nullptr;
+}
+
+void CTeskApp::FillImageCombo(QComboBox* combo) const
+{
+    for (CDocument* d : ImageTemplate()->Documents())
+        combo->addItem(d->GetDisplayName(), QVariant::fromValue<QObject*>(d));
+    if (combo->count() > 0)
+        combo->setCurrentIndex(0);
+}
+
+CDocument* CTeskApp::ImageDocFromCombo(const QComboBox* combo) const
+{
+    // Two images of the same name from different folders stay apart through the item.
+    const int i = combo->currentIndex();
+    if (i >= 0 && combo->itemText(i) == combo->currentText())
+        if (auto* d = qobject_cast<CDocument*>(combo->itemData(i).value<QObject*>());
+            d && ImageTemplate()->Documents().contains(d))
+            return d;
+    return FindImageDocByName(combo->currentText());
+}
+
+QList<CDocument*> CTeskApp::MacroDocuments() const { return MacroTemplate()->Documents(); }
+
+CMacroDocument* CTeskApp::GetMacroDoc() const
+{
+    const QList<CDocument*>& docs = MacroTemplate()->Documents();
+    return docs.isEmpty() ? nullptr : qobject_cast<CMacroDocument*>(docs.first());
+}
+
+CDocument* CTeskApp::GetPlotDoc() const
+{
+    const QList<CDocument*>& docs = GraphTemplate()->Documents();
+    return docs.isEmpty() ? nullptr : docs.first();
+}
+
+CDocument* CTeskApp::FindWorksheetDoc()
+{
+    m_worksheetDoc = nullptr;
+    for (CDocument* d : WorksheetTemplate()->Documents())
+        if (!d->IsClosing()) {
+            m_worksheetDoc = d;
+            break;
+        }
+    return m_worksheetDoc;
+}
+
+CDocument* CTeskApp::GetWorksheetDoc()
+{
+    if (m_worksheetDoc && !m_worksheetDoc->IsClosing())
+        return m_worksheetDoc;
+    if (FindWorksheetDoc())
+        return m_worksheetDoc;
+    QMdiArea* mdi = m_docs.MdiArea();
+    QPointer<QMdiSubWindow> active = mdi ? mdi->currentSubWindow() : nullptr;
+    OnFileNewWorksheet();
+    // The worksheet opens behind the window the measurement came from.
+    if (mdi && active)
+        mdi->setActiveSubWindow(active);
+    return m_worksheetDoc;
+}
+
+void CTeskApp::OnFileNewWorksheet()
+{
+    if (CDocument* open = FindWorksheetDoc()) {
+        if (!open->SaveModified())
+            return;
+        open->OnCloseDocument();
+    }
+    m_worksheetDoc = WorksheetTemplate()->OpenDocumentFile(QString());
+    if (m_worksheetDoc)
+        RecordGetWorksheet();
+}
+
+CDocument* CTeskApp::OpenWorksheetFile(const QString& path)
+{
+    WorksheetTemplate()->OpenDocumentFile(path);
+    CDocument* doc = FindWorksheetDoc();
+    if (doc)
+        RecordOpenWorksheet(path);
+    return doc;
+}
+
+void CTeskApp::OnFileOpenWorksheet()
+{
+    const QString path = promptOpenFile ? promptOpenFile(StringTable::Get(57608), Opt(StrOpt::WorksheetDirectory), "xls", nullptr)
+                                        : QString();
+    if (path.isEmpty())
+        return;
+    Opt(StrOpt::WorksheetDirectory) = QFileInfo(path).absolutePath() + '/';
+    if (CDocument* open = FindWorksheetDoc()) {
+        if (!open->SaveModified())
+            return;
+        open->OnCloseDocument();
+    }
+    OpenWorksheetFile(path);
+}
+
+void CTeskApp::ShowGraph(bool show)
+{
+    CDocument* graph = GetPlotDoc();
+    if (!show) {
+        if (graph)
+            graph->OnCloseDocument();
+        return;
+    }
+    if (!graph)
+        GraphTemplate()->OpenDocumentFile(QString());
+}
+
+void CTeskApp::RedrawGraph()
+{
+    CDocument* graph = GetPlotDoc();
+    CView* view = graph ? graph->GetFirstView() : nullptr;
+    if (CChildFrame* f = view ? view->GetParentFrame() : nullptr)
+        f->update();
+    if (view)
+        view->update();
+}
+
+int CTeskApp::SaveAllDocuments()
+{
+    for (CDocument* d : m_docs.Documents())
+        if (d->IsModified() && !d->DoFileSave())
+            return 20945;
+    return 0;
+}
+
+void CTeskApp::EnableDocumentFrames(bool enable)
+{
+    for (CDocument* d : m_docs.Documents())
+        if (CView* v = d->GetFirstView())
+            if (CChildFrame* f = v->GetParentFrame())
+                f->setEnabled(enable || IsFrameExempt(f));
+}
+
+int CTeskApp::OpenMacroFile(const QString& path)
+{
+    TemplateBeingOpened opening(m_templateBeingOpened, kMacroTemplate);
+    return m_docs.OpenDocumentFile(MacroTemplate(), path) ? 0 : 15010;
+}
+
+int CTeskApp::RunMacroFile(const QString& path)
+{
+    TemplateBeingOpened opening(m_templateBeingOpened, kMacroTemplate);
+    if (auto* doc = qobject_cast<CMacroDocument*>(m_docs.OpenDocumentFile(MacroTemplate(), path)))
+        doc->OnMacroStart();
+    else
+        return 15010;
+    return 0;
+}
+
+void CTeskApp::OpenRecordedMacro(const QString& script)
+{
+    TemplateBeingOpened opening(m_templateBeingOpened, kMacroTemplate);
+    if (auto* doc = qobject_cast<CMacroDocument*>(MacroTemplate()->OpenDocumentFile(QString()))) {
+        doc->SetScriptText(script);
+        doc->SetModifiedFlag(true);
+    }
+}
+
+void CTeskApp::OpenMacroDialog(bool run)
+{
+    bool readOnly = false;
+    const QString path = promptOpenFile ? promptOpenFile(StringTable::Get(11007), Opt(StrOpt::MacroDirectory),
+                                                         StringTable::Get(11008), &readOnly)
+                                        : QString();
+    if (path.isEmpty())
+        return;
+    TemplateBeingOpened opening(m_templateBeingOpened, kMacroTemplate);
+    Opt(StrOpt::MacroDirectory) = QFileInfo(path).absolutePath() + '/';
+    m_docs.OpenDocumentFile(MacroTemplate(), path);
+    auto* doc = qobject_cast<CMacroDocument*>(FindOpenDocument(path));
+    if (!doc)
+        return;
+    if (readOnly)
+        doc->SetReadOnly(true);
+    if (run)
+        doc->OnMacroStart();
+}
+
+void CTeskApp::NewMacro(bool reportFailure)
+{
+    TemplateBeingOpened opening(m_templateBeingOpened, kMacroTemplate);
+    if (!MacroTemplate()->OpenDocumentFile(QString()) && reportFailure)
+        ReportError(127);
+}
+
+bool CTeskApp::ShowMainWindow(bool show)
+{
+    if (!m_mainFrame)
+        return false;
+    const bool was = m_mainFrame->isVisible();
+    if (show) {
+        m_mainFrame->show();
+        m_mainFrame->RestorePlacement();
+        m_mainFrame->RestoreBarState(false);
+        m_mainFrame->update();
+    } else {
+        m_mainFrame->hide();
+    }
+    return was;
+}
+
+// ---- recent files ----
+
+void CTeskApp::AddToRecentFileList(const QString& path)
+{
+    if (m_templateBeingOpened == kImageTemplate)
+        AddRecentFile(path);
+}
+
+void CTeskApp::AddRecentFile(const QString& path)
+{
+    m_recent.Add(path);
+    m_recent.Save();
+    if (m_mainFrame)
+        m_mainFrame->UpdateRecentFileItems();
+}
+
+void CTeskApp::OpenRecentFile(int index)
+{
+    const QString path = m_recent.At(index);
+    if (path.isEmpty() || !openImage)
+        return;
+    TemplateBeingOpened opening(m_templateBeingOpened, kImageTemplate);
+    if (!openImage(path)) {
+        m_recent.Remove(index);
+        m_recent.Save();
+        if (m_mainFrame)
+            m_mainFrame->UpdateRecentFileItems();
+    }
+}
+
+void CTeskApp::OpenDroppedFile(const QString& path)
+{
+    if (!openImage)
+        return;
+    TemplateBeingOpened opening(m_templateBeingOpened, kImageTemplate);
+    if (openImage(path))
+        AddRecentFile(path);
+}
+
+// ---- macro state ----
+
+bool CTeskApp::IsMacroRunning() const
+{
+    for (CDocument* d : MacroDocuments())
+        if (auto* m = qobject_cast<CMacroDocument*>(d); m && m->IsRunning())
+            return true;
+    return false;
+}
+
+bool CTeskApp::IsMacroPaused() const
+{
+    for (CDocument* d : MacroDocuments())
+        if (auto* m = qobject_cast<CMacroDocument*>(d); m && m->IsRunning() && m->IsPaused())
+            return true;
+    return false;
+}
+
+void CTeskApp::HaltMacro()
+{
+    for (CDocument* d : MacroDocuments())
+        if (auto* m = qobject_cast<CMacroDocument*>(d); m && m->IsRunning()) {
+            m->Halt();
+            return;
+        }
+}
+
+void CTeskApp::OnMacroEnd()
+{
+    for (CDocument* d : MacroDocuments())
+        if (auto* m = qobject_cast<CMacroDocument*>(d))
+            m->Halt();
+}
+
+void CTeskApp::OnMacroPause()
+{
+    for (CDocument* d : MacroDocuments())
+        if (auto* m = qobject_cast<CMacroDocument*>(d))
+            m->Pause();
+}
+
+// ---- page setup and about ----
+
+int CTeskApp::MarginToDialog(int thousandthsInch, bool metric)
+{
+    return metric ? int(thousandthsInch * 2.54) : thousandthsInch;
+}
+
+int CTeskApp::MarginFromDialog(int dialogValue, bool metric)
+{
+    return metric ? int(std::floor(dialogValue / 2.54 + 0.5)) : dialogValue;
+}
+
+QPrinter* CTeskApp::Printer()
+{
+    if (!m_printer)
+        m_printer = std::make_unique<QPrinter>();
+    return m_printer.get();
+}
+
+void CTeskApp::OnFilePageSetup()
+{
+    const bool metric = QLocale().measurementSystem() == QLocale::MetricSystem;
+    const IntOpt margins[] = {IntOpt::MarginLeft, IntOpt::MarginTop, IntOpt::MarginRight, IntOpt::MarginBottom};
+    double v[4];
+    for (int i = 0; i < 4; ++i)
+        v[i] = metric ? MarginToDialog(Opt(margins[i]), true) / 100.0 : Opt(margins[i]) / 1000.0;
+    const QPageLayout::Unit unit = metric ? QPageLayout::Millimeter : QPageLayout::Inch;
+    QPrinter* printer = Printer();
+    printer->setPageMargins(QMarginsF(v[0], v[1], v[2], v[3]), unit);
+    QPageSetupDialog dlg(printer, m_mainFrame);
+    if (dlg.exec() != QDialog::Accepted)
+        return;
+    const QMarginsF m = printer->pageLayout().margins(unit);
+    const double back[] = {m.left(), m.top(), m.right(), m.bottom()};
+    for (int i = 0; i < 4; ++i)
+        Opt(margins[i]) = metric ? MarginFromDialog(int(std::lround(back[i] * 100)), true) : int(std::lround(back[i] * 1000));
+}
+
+void CTeskApp::OnAppAbout()
+{
+    CAboutDialog dlg(m_mainFrame);
+    dlg.SetDiagnostics(showDiagnostics);
+    dlg.exec();
+}
+
+void CTeskApp::ApplyCursorWidth(int width)
+{
+    RecordCallInt("App", "SetCursorWidth", width);
+    Opt(IntOpt::CursorWindowSize) = (width - 1) / 2;
+    if (GetMouseMode() == kTraceMode)
+        SetMouseMode(kTraceMode);
+}
+
+void CTeskApp::ApplyCursorShape(int shape)
+{
+    RecordCall("App", shape ? "SetRoundCursor" : "SetSquareCursor");
+    Opt(IntOpt::CursorWindowShape) = shape;
+    if (GetMouseMode() == kTraceMode)
+        SetMouseMode(kTraceMode);
+}
+
+// ---- commands ----
+
+void CTeskApp::RegisterCommands()
+{
+    auto canCreate = [this](int templateId) {
+        return [this, templateId](CCmdUI& ui) { ui.Enable(m_docs.Template(templateId)->CanCreate()); };
+    };
+    OnCommand(32772, [this] { OnFileOpenWorksheet(); }, canCreate(kWorksheetTemplate));
+    OnCommand(32806, [this] { OnFileNewWorksheet(); }, canCreate(kWorksheetTemplate));
+    OnCommand(32886, [this] { OpenMacroDialog(false); }, canCreate(kMacroTemplate));
+    OnCommand(33500, [this] { OpenMacroDialog(true); }, canCreate(kMacroTemplate));
+    OnCommand(32805, [this] { NewMacro(true); }, canCreate(kMacroTemplate));
+    OnCommand(32778, [this] { NewMacro(false); }, canCreate(kMacroTemplate));
+    OnCommandRange(CommandTable::kFirstRecentFile, CommandTable::kLastRecentFile,
+                   [this](int id) { OpenRecentFile(id - CommandTable::kFirstRecentFile); },
+                   [this](CCmdUI& ui) {
+                       ui.Enable(openImage && ui.Id() - CommandTable::kFirstRecentFile < m_recent.Size());
+                   });
+    OnCommand(32789, [this] {
+        RecordCall("App", "SaveAll");
+        SaveAllDocuments();
+    });
+    OnCommand(57605, [this] { OnFilePageSetup(); });
+    OnCommand(57665, [this] { OnAppExit(); });
+    for (const auto& mc : kModeCommands) {
+        const int mode = mc[1];
+        OnCommand(mc[0], [this, mode] { SetMouseMode(mode); }, [this, mode](CCmdUI& ui) {
+            ui.Enable();
+            ui.SetCheck(GetMouseMode() == mode);
+        });
+    }
+    OnCommandRange(6500, 6509, [this](int id) { ApplyCursorWidth(2 * (id - 6500) + 1); }, [](CCmdUI& ui) {
+        ui.Enable();
+        ui.SetCheck(Opt(IntOpt::CursorWindowSize) == ui.Id() - 6500);
+    });
+    OnCommandRange(6600, 6601, [this](int id) { ApplyCursorShape(id - 6600); }, [](CCmdUI& ui) {
+        ui.Enable();
+        ui.SetCheck(Opt(IntOpt::CursorWindowShape) == ui.Id() - 6600);
+    });
+    OnCommand(32981, [this] {
+        const bool open = GetPlotDoc() != nullptr;
+        RecordCall("App", open ? "HideGraph" : "ViewGraph");
+        ShowGraph(!open);
+    }, [this](CCmdUI& ui) {
+        ui.Enable(GetPlotDoc() != nullptr || GraphTemplate()->CanCreate());
+        ui.SetCheck(GetPlotDoc() != nullptr);
+    });
+    OnCommand(32779, [] { CRecorder::Instance().StartRecording(); },
+              [](CCmdUI& ui) { ui.Enable(!CRecorder::Instance().IsRecording()); });
+    OnCommand(32781, [] {
+        CRecorder& r = CRecorder::Instance();
+        if (r.IsRecordingPaused())
+            r.ResumeRecording();
+        else
+            r.PauseRecording();
+    }, [](CCmdUI& ui) {
+        ui.Enable(CRecorder::Instance().IsRecording());
+        ui.SetCheck(CRecorder::Instance().IsRecordingPaused());
+    });
+    OnCommand(32780, [] {
+        if (CRecorder::Instance().IsRecording())
+            CRecorder::Instance().StopRecording();
+    }, [](CCmdUI& ui) { ui.Enable(CRecorder::Instance().IsRecording()); });
+    OnCommand(CommandTable::kMacroPause, [this] { OnMacroPause(); },
+              [this](CCmdUI& ui) { ui.Enable(IsMacroRunning() && !IsMacroPaused()); });
+    OnCommand(CommandTable::kMacroEnd, [this] { OnMacroEnd(); }, [this](CCmdUI& ui) { ui.Enable(IsMacroRunning()); });
+    OnCommand(57664, [this] { OnAppAbout(); });
 }

@@ -1,5 +1,9 @@
 #pragma once
+#include "CmdTarget.h"
+#include "DocManager.h"
+#include "Document.h"
 #include "MainFrame.h"
+#include "RecentFileList.h"
 #include "TeskCommandLineInfo.h"
 
 #include <QPointer>
@@ -7,13 +11,24 @@
 #include <functional>
 #include <memory>
 
+class CDocTemplate;
+class CDocument;
+class CMacroDocument;
 class CWidgetPrompter;
+class QComboBox;
+class QPrinter;
 
-// The application object: start-up, shut-down and what the whole program shares.
-class CTeskApp {
+// The application object: start-up, shut-down, the document kinds, the commands of the
+// application and what the whole program shares.
+class CTeskApp : public CCmdTarget {
 public:
+    static constexpr int kImageTemplate = 129;
+    static constexpr int kWorksheetTemplate = 600;
+    static constexpr int kMacroTemplate = 133;
+    static constexpr int kGraphTemplate = 157;
+
     CTeskApp();
-    ~CTeskApp();
+    ~CTeskApp() override;
 
     // The start-up sequence; false ends the program.
     bool InitInstance(const QStringList& args);
@@ -32,29 +47,112 @@ public:
     // The mouse mode of every image window (option "Mode").
     int GetMouseMode() const;
     void SetMouseMode(int mode);
+    void NotifyMouseModeChanged();
     // Modes restored at start; any other stored mode becomes 0.
     static int RestorableMode(int stored);
+    int GetAnnotationTool() const;
+    void SetAnnotationTool(int tool);
 
     CMainFrame* MainFrame() const { return m_mainFrame; }
     const TeskCommandLineInfo& CommandLine() const { return m_cmd; }
+
+    // Documents.
+    CDocManager& DocManager() { return m_docs; }
+    CDocTemplate* ImageTemplate() const { return m_docs.Template(kImageTemplate); }
+    CDocTemplate* WorksheetTemplate() const { return m_docs.Template(kWorksheetTemplate); }
+    CDocTemplate* MacroTemplate() const { return m_docs.Template(kMacroTemplate); }
+    CDocTemplate* GraphTemplate() const { return m_docs.Template(kGraphTemplate); }
+    CDocument* FindOpenDocument(const QString& path) const;
+    int GetImageDocCount() const;
+    CDocument* GetImageDocAt(int index) const;
+    // By name as the lists show it (file name with extension, or the title); case counts.
+    CDocument* FindImageDocByName(const QString& name) const;
+    // Every image's name in order, each item carrying its document; the first is selected.
+    void FillImageCombo(QComboBox* combo) const;
+    // The document of a combo's entry: the chosen item's own, or the typed name's.
+    CDocument* ImageDocFromCombo(const QComboBox* combo) const;
+    CMacroDocument* GetMacroDoc() const;
+    QList<CDocument*> MacroDocuments() const;
+    CDocument* GetPlotDoc() const;
+    CDocument* FindWorksheetDoc();
+    // The worksheet, made behind the active window when none is open; nullptr when that failed.
+    CDocument* GetWorksheetDoc();
+    void ForgetWorksheetDoc() { m_worksheetDoc = nullptr; }
+    void OnFileNewWorksheet();
+    CDocument* OpenWorksheetFile(const QString& path);
+    void ShowGraph(bool show);
+    void RedrawGraph();
+    // 0, or 20945 at the first document that does not save.
+    int SaveAllDocuments();
+    void EnableDocumentFrames(bool enable);
+    int OpenMacroFile(const QString& path);
+    int RunMacroFile(const QString& path);
+    void OpenRecordedMacro(const QString& script);
+    bool ShowMainWindow(bool show);
+
+    // The recent-file list: image paths only.
+    CRecentFileList& RecentFiles() { return m_recent; }
+    // The framework's road after a file opened: passes while an image command opens.
+    void AddToRecentFileList(const QString& path);
+    void AddRecentFile(const QString& path);
+    void SaveRecentFiles() const { m_recent.Save(); }
+    // File > recent entry `index`; an entry that no longer opens leaves the list.
+    void OpenRecentFile(int index);
+    // A file dropped on the main window takes the road of a recent entry.
+    void OpenDroppedFile(const QString& path);
+
+    // Macro state, from the macro documents.
+    bool IsMacroRunning() const;
+    bool IsMacroPaused() const;
+    void HaltMacro();
+    void OnMacroEnd();
+    void OnMacroPause();
+
+    // Page Setup: margins are kept in thousandths of an inch; a metric dialog works in
+    // hundredths of a millimetre.
+    static int MarginToDialog(int thousandthsInch, bool metric);
+    static int MarginFromDialog(int dialogValue, bool metric);
+    void OnFilePageSetup();
+    QPrinter* Printer();
+    void OnAppAbout();
 
     // Filled by the macro documents once they exist: open a macro file, and run it.
     // Each returns 0 or a message id.
     std::function<int(const QString& path)> loadMacroFile;
     std::function<int(const QString& path)> runMacroFile;
-    // Told of every mode change (the image documents).
+    // Told of every mode and annotation-tool change (the image documents).
     std::function<void(int mode)> mouseModeChanged;
+    // The Application object's OpenImage: the opened image, or nullptr (already reported).
+    std::function<CDocument*(const QString& path)> openImage;
+    // The technical-information dialog of the About box.
+    std::function<void()> showDiagnostics;
+    // Asks for a file to open: (filter, initial folder, default extension); empty when
+    // cancelled. `readOnly`, when given, offers the read-only box. Replaced by tests.
+    std::function<QString(const QString& filter, const QString& folder, const QString& ext, bool* readOnly)> promptOpenFile;
 
     int m_templateBeingOpened = 0;
     int m_nextImagePage = 1;
     int m_nextImageLoadOption = 4;
 
 private:
+    void RegisterTemplates();
+    void RegisterCommands();
+    void InstallStateHooks();
+    void OnFileOpenWorksheet();
+    void OpenMacroDialog(bool run);
+    void NewMacro(bool reportFailure);
+    void ApplyCursorWidth(int width);
+    void ApplyCursorShape(int shape);
+
     bool m_startedForOle = false;
     bool m_firstRun = false;
     TeskCommandLineInfo m_cmd;
+    CDocManager m_docs;
+    CRecentFileList m_recent;
+    QPointer<CDocument> m_worksheetDoc;
     QPointer<CMainFrame> m_mainFrame;
     std::unique_ptr<CWidgetPrompter> m_prompter;
+    std::unique_ptr<QPrinter> m_printer;
 };
 
 // The one application object, or nullptr outside the program (tests of headless parts).

@@ -1,0 +1,49 @@
+#include "AboutDialog.h"
+
+#include "GeneralUtilities.h"
+#include "MessageFormat.h"
+#include "StringTable.h"
+
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+CAboutDialog::CAboutDialog(QWidget* parent) : QDialog(parent), m_diagnostics(new QPushButton(StringTable::Get(22012)))
+{
+    const QString product = StringTable::Get(57344);
+    setWindowTitle(FormatMessageText(StringTable::Get(22013), {product}));
+    auto* layout = new QVBoxLayout(this);
+    auto* name = new QLabel(product);
+    QFont f = name->font();
+    f.setBold(true);
+    f.setPointSizeF(f.pointSizeF() * 1.4);
+    name->setFont(f);
+    layout->addWidget(name);
+    auto* version = new QLabel(VersionText());
+    version->setObjectName("Version1006");
+    layout->addWidget(version);
+    layout->addWidget(new QLabel(StringTable::Get(20106)));
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok);
+    buttons->addButton(m_diagnostics, QDialogButtonBox::ActionRole);
+    layout->addWidget(buttons);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(m_diagnostics, &QPushButton::clicked, this, [this] {
+        if (m_showDiagnostics)
+            m_showDiagnostics();
+    });
+    m_diagnostics->setEnabled(false);
+}
+
+void CAboutDialog::SetDiagnostics(std::function<void()> show)
+{
+    m_showDiagnostics = std::move(show);
+    m_diagnostics->setEnabled(bool(m_showDiagnostics));
+}
+
+QString CAboutDialog::VersionText() const
+{
+    int major = 0, minor = 0, third = 0, build = 0;
+    GetProgramVersion(&major, &minor, &third, &build);
+    return FormatMessageText(StringTable::Get(101), {major, minor, third, build});
+}

@@ -1,0 +1,71 @@
+#pragma once
+// A started program with fake image, worksheet, macro and graph documents.
+#include "app/CommandRouter.h"
+#include "app/MacroState.h"
+#include "app/MainFrame.h"
+#include "app/OptionTable.h"
+#include "app/TeskApp.h"
+
+#include "FakePrompter.h"
+#include "ShellFakes.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QTest>
+
+class ShellTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        testsupport::clearSettings();
+        app = std::make_unique<CTeskApp>();
+        ASSERT_TRUE(app->InitInstance({"tesk"}));
+        frame = app->MainFrame();
+        router = frame->Router();
+        dir = testsupport::freshDir("shell");
+    }
+    void TearDown() override
+    {
+        // Hooks a test set may point at its own locals.
+        app->mouseModeChanged = {};
+        app->promptOpenFile = {};
+        app->openImage = {};
+        for (CDocument* d : app->DocManager().Documents())
+            d->SetModifiedFlag(false);
+        app->DocManager().CloseAllDocuments();
+        Flush();
+        app->ExitInstance();
+        app.reset();
+        Flush();
+        MacroState::SetHooks({});
+        testsupport::clearSettings();
+    }
+    void UseAllFakes()
+    {
+        UseFakes<FakeDoc>(app->ImageTemplate());
+        UseFakes<FakeDoc>(app->WorksheetTemplate());
+        UseFakes<FakeMacroDoc>(app->MacroTemplate());
+        UseFakes<FakeDoc>(app->GraphTemplate());
+    }
+    void Activate()
+    {
+        frame->activateWindow();
+        QApplication::setActiveWindow(frame);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+    }
+    static void Flush()
+    {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+    }
+    bool Enabled(int id) { return router->Query(id).IsEnabled(); }
+    bool Checked(int id) { return router->Query(id).IsChecked(); }
+
+    FakePrompter prompter;
+    std::unique_ptr<CTeskApp> app;
+    CMainFrame* frame = nullptr;
+    CCommandRouter* router = nullptr;
+    QString dir;
+};

@@ -1,0 +1,205 @@
+// Bad names, unknown and unsupported formats, truncated and corrupt files, cancelled loads
+// and failed saves: every one a kit code, none a crash, the caller's data untouched.
+#include "FileFixtures.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+
+using namespace filefixtures;
+
+namespace {
+
+bool IsKitError(int rc) { return rc <= 0 && rc >= -171; }
+
+TEST(FileErrors, NamesAndContentsThatCannotLoad)
+{
+    const QString dir = testsupport::freshDir("errors");
+    WriteBytes(dir + "/text.bmp", "just some text, not an image at all");
+    WriteBytes(dir + "/empty.png", "");
+    // An OLE compound file, as FlashPix and fax files are.
+    WriteBytes(dir + "/picture.fpx", QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + QByteArray(600, '\0'));
+    WriteBytes(dir + "/paint.msp", QByteArray("DanM") + QByteArray(60, '\0'));
+    WriteBytes(dir + "/gem.img", QByteArray(40, '\x01'));
+    const struct {
+        QString path;
+        int code;
+    } cases[] = {
+        {"", kit::ErrFileName},
+        {dir, kit::ErrFileName},
+        {dir + "/missing.tif", kit::ErrFileNotFound},
+        {dir + "/text.bmp", kit::ErrFileFormat},
+        {dir + "/empty.png", kit::ErrFileFormat},
+        {dir + "/picture.fpx", kit::ErrNotSupported},
+        {dir + "/paint.msp", kit::ErrNotSupported},
+        {dir + "/gem.img", kit::ErrNotSupported},
+    };
+    for (const auto& c : cases) {
+        KitBitmap b = Make(3, 2, 8, "pal");
+        const KitBitmap before = b;
+        KitFileInfo info;
+        EXPECT_EQ(KitGetFileInfo(c.path, info), c.code) << c.path.toStdString();
+        EXPECT_EQ(KitLoadFile(c.path, b, 0, 1, 3), c.code) << c.path.toStdString();
+        EXPECT_TRUE(b.data == before.data && b.palette == before.palette) << c.path.toStdString();
+    }
+    KitBitmap b;
+    EXPECT_EQ(KitLoadFile(dir + "/text.bmp", b, 12, 1, 3), kit::ErrBadBpp);
+}
+
+TEST(FileErrors, SavesThatCannotHappenLeaveTheOldFile)
+{
+    const QString dir = testsupport::freshDir("saves");
+    const QString path = dir + "/keep.gif";
+    const KitBitmap pal = Make(13, 7, 8, "pal"), rgb = Make(13, 7, 24, "rgb");
+    ASSERT_EQ(KitSaveFile(path, pal, kit::FormatGif, 0, 0), kit::Ok);
+    const QByteArray before = ReadBytes(path);
+
+    KitBitmap unallocated;
+    const struct {
+        const KitBitmap* bitmap;
+        int format, bpp, quality, code;
+    } cases[] = {
+        {&unallocated, kit::FormatBmp, 0, 0, kit::ErrBadBitmap},
+        {&rgb, kit::FormatGif, 16, 0, kit::ErrBadBpp},           // GIF holds palettes only
+        {&rgb, kit::FormatBmp, 12, 0, kit::ErrBadBpp},
+        {&rgb, kit::FormatBmpRle, 0, 0, kit::ErrBadBpp},         // run-length is for 4 and 8 bits
+        {&rgb, kit::FormatJpeg, 0, 300, kit::ErrBadQuality},
+        {&rgb, kit::FormatFlashPixFirst, 0, 0, kit::ErrNotSupported},
+        {&rgb, kit::FormatKitCompressed, 0, 0, kit::ErrNotSupported},
+        {&rgb, kit::FormatWmf, 0, 0, kit::ErrNotSupported},      // read only
+        {&rgb, 9999, 0, 0, kit::ErrBadParameter},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(KitSaveFile(path, *c.bitmap, c.format, c.bpp, c.quality), c.code) << c.format;
+        EXPECT_EQ(ReadBytes(path), before) << c.format;
+    }
+    EXPECT_EQ(KitSaveFile("", rgb, kit::FormatBmp, 0, 0), kit::ErrFileName);
+    EXPECT_EQ(KitSaveFile(dir + "/no/such/folder/a.bmp", rgb, kit::FormatBmp, 0, 0), kit::ErrFileName);
+    EXPECT_EQ(KitSaveFile(dir, rgb, kit::FormatBmp, 0, 0), kit::ErrFileName);
+    // Nothing is left behind by the failures.
+    EXPECT_EQ(QDir(dir).entryList(QDir::Files | QDir::Hidden), QStringList{"keep.gif"});
+}
+
+TEST(FileErrors, CallbackSeesEveryRowAndCancelKeepsTheBitmap)
+{
+    const QString dir = testsupport::freshDir("cancel");
+    const KitBitmap source = Make(13, 40, 24, "rgb");
+    for (int format : {kit::FormatBmp, kit::FormatTiffLzw, kit::FormatPng, kit::FormatJpeg, kit::FormatPcx}) {
+        const QString path = dir + QString("/c%1").arg(format);
+        ASSERT_EQ(KitSaveFile(path, source, format, 0, 0), kit::Ok);
+        std::vector<int> rows;
+        KitBitmap b;
+        ASSERT_EQ(KitLoadFile(path, b, 0, 1, 3, [&](const KitFileInfo& info, int row) {
+            EXPECT_EQ(info.height, 40);
+            rows.push_back(row);
+            return 1;
+        }), kit::Ok) << format;
+        std::sort(rows.begin(), rows.end()); // bottom-up files report bottom rows first
+        ASSERT_EQ(rows.size(), 40u) << format;
+        EXPECT_EQ(rows.front(), 0);
+        EXPECT_EQ(rows.back(), 39);
+
+        KitBitmap kept = Make(3, 2, 8, "pal");
+        const KitBitmap before = kept;
+        int calls = 0;
+        EXPECT_EQ(KitLoadFile(path, kept, 0, 1, 3, [&](const KitFileInfo&, int) { return ++calls < 5 ? 1 : -100; }),
+                  kit::ErrUserCancel) << format;
+        EXPECT_EQ(calls, 5) << format;
+        EXPECT_TRUE(kept.data == before.data && kept.width == 3) << format;
+    }
+}
+
+// Every prefix length of a file is a truncated file; each gives a kit code.
+struct Truncation {
+    const char* name;
+    int format;
+    int bpp;
+    const char* kind;
+};
+
+class Truncated : public ::testing::TestWithParam<Truncation> {};
+
+TEST_P(Truncated, GivesAKitCode)
+{
+    const Truncation t = GetParam();
+    const QString dir = testsupport::freshDir("truncated");
+    const QString whole = dir + "/whole";
+    ASSERT_EQ(KitSaveFile(whole, Make(37, 23, t.bpp, t.kind), t.format, 0, 0), kit::Ok);
+    const QByteArray bytes = ReadBytes(whole);
+    ASSERT_GT(bytes.size(), 64);
+    const QString cut = dir + "/cut";
+    std::vector<int> lengths = {1, 4, 12, 30, int(bytes.size()) / 3, int(bytes.size()) / 2, int(bytes.size()) * 3 / 4};
+    for (int n : lengths) {
+        ASSERT_TRUE(WriteBytes(cut, bytes.left(n)));
+        KitBitmap b;
+        KitFileInfo info;
+        const int infoRc = KitGetFileInfo(cut, info);
+        EXPECT_TRUE(infoRc == kit::Ok || IsKitError(infoRc)) << n << " " << infoRc;
+        const int rc = KitLoadFile(cut, b, 0, 1, 3);
+        EXPECT_TRUE(IsKitError(rc)) << t.name << " cut to " << n << " of " << bytes.size() << " gave " << rc;
+        EXPECT_FALSE(b.allocated());
+    }
+    // Damaged instead of short: bytes of the header and of the data overwritten.
+    for (int at : {2, 10, 18, 22, 26, int(bytes.size()) / 2}) {
+        QByteArray bad = bytes;
+        for (int k = 0; k < 4 && at + k < bad.size(); ++k)
+            bad[at + k] = char(0xFF - bad[at + k]);
+        ASSERT_TRUE(WriteBytes(cut, bad));
+        KitBitmap b;
+        const int rc = KitLoadFile(cut, b, 0, 1, 3);
+        EXPECT_TRUE(rc == kit::Ok || IsKitError(rc)) << t.name << " damaged at " << at;
+        if (rc == kit::Ok) {
+            EXPECT_EQ(b.data.size(), std::size_t(b.bytesPerLine) * std::size_t(b.height));
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryFormat, Truncated,
+                         ::testing::Values(Truncation{"bmp", kit::FormatBmp, 24, "rgb"},
+                                           Truncation{"bmprle", kit::FormatBmpRle, 8, "pal"},
+                                           Truncation{"os2", kit::FormatOs2Bmp, 8, "pal"},
+                                           Truncation{"tiff", kit::FormatTiff, 8, "pal"},
+                                           Truncation{"tifflzw", kit::FormatTiffLzw, 24, "rgb"},
+                                           Truncation{"tiff16", kit::FormatTiffDeflate, 16, "gray"},
+                                           Truncation{"png", kit::FormatPng, 24, "rgb"},
+                                           Truncation{"pngpal", kit::FormatPng, 4, "pal"},
+                                           Truncation{"jpeg", kit::FormatJpeg, 24, "rgb"},
+                                           Truncation{"gif", kit::FormatGif, 8, "pal"},
+                                           Truncation{"pcx", kit::FormatPcx, 24, "rgb"},
+                                           Truncation{"tga", kit::FormatTga, 24, "rgb"},
+                                           Truncation{"tgapal", kit::FormatTga, 8, "pal"},
+                                           Truncation{"pcxpal", kit::FormatPcx, 4, "pal"},
+                                           Truncation{"pcx8", kit::FormatPcx, 8, "pal"},
+                                           Truncation{"sun", kit::FormatSun, 24, "rgb"},
+                                           Truncation{"psd", kit::FormatPsd, 24, "rgb"},
+                                           Truncation{"pict", kit::FormatPict, 24, "rgb"},
+                                           Truncation{"ico", kit::FormatIco, 24, "rgb"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(FileLoad, RequestedDepths)
+{
+    const QString dir = testsupport::freshDir("depths");
+    const KitBitmap pal = Make(13, 7, 4, "pal");
+    ASSERT_EQ(KitSaveFile(dir + "/a.bmp", pal, kit::FormatBmp, 0, 0), kit::Ok);
+    KitBitmap b;
+    // A plane: every pixel whose colour is not black is set.
+    ASSERT_EQ(KitLoadBitmapFile(dir + "/a.bmp", b, 1, 0), kit::Ok);
+    ASSERT_EQ(b.bitsPerPixel, 1);
+    for (int y = 0; y < 7; ++y)
+        for (int x = 0; x < 13; ++x)
+            EXPECT_EQ(Pixel(b, x, y) != 0, Pixel(pal, x, y) != 0);
+    for (int bpp : {8, 24, 32}) {
+        ASSERT_EQ(KitLoadFile(dir + "/a.bmp", b, bpp, 1, 3), kit::Ok);
+        ASSERT_EQ(b.bitsPerPixel, bpp);
+        EXPECT_EQ(Pixel(b, 4, 5), Pixel(pal, 4, 5));
+    }
+    // Colour at 8 bits gets an optimised palette.
+    const KitBitmap rgb = Make(13, 7, 24, "rgb");
+    ASSERT_EQ(KitSaveFile(dir + "/c.bmp", rgb, kit::FormatBmp, 0, 0), kit::Ok);
+    ASSERT_EQ(KitLoadFile(dir + "/c.bmp", b, 8, 1, 3), kit::Ok);
+    EXPECT_EQ(b.bitsPerPixel, 8);
+    EXPECT_EQ(b.palette.size(), 256u);
+}
+
+} // namespace
