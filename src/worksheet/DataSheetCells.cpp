@@ -34,4 +34,14 @@ int PutText(SheetModel& book, int column, int row, const QString& text)
     return 0;
 }
 
+int ColumnLength(const SheetModel& book, int column)
+{
+    if (column < 0 || column >= SheetModel::kColumns)
+        return 0;
+    for (int row = book.lastRowInColumn(kDataSheet, column); row >= 0; --row)
+        if (!book.text(kDataSheet, row, column).isEmpty())
+            return row + 1;
+    return 0;
+}
+
 } // namespace DataSheetCells

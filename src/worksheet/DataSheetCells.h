@@ -15,5 +15,7 @@ constexpr int kMsgBadColumn = 20471;
 int CheckCell(int column, int row);
 int PutNumber(SheetModel& book, int column, int row, double value);
 int PutText(SheetModel& book, int column, int row, const QString& text);
+// The 1-based last row of the column whose text is not empty; 0 for an empty or bad column.
+int ColumnLength(const SheetModel& book, int column);
 
 } // namespace DataSheetCells

@@ -1,0 +1,218 @@
+#include "ReportingTest.h"
+#include "sheet/SheetModel.h"
+#include "worksheet/Classifier.h"
+#include "worksheet/WorksheetCells.h"
+
+#include "app/ErrorReport.h"
+#include "app/OptionTable.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+class ClassifierTest : public ReportingTest {
+protected:
+    void column(int c, std::initializer_list<double> values, int firstRow = 0)
+    {
+        int r = firstRow;
+        for (double v : values)
+            cells.PutCellNumber(c, r++, v);
+    }
+    // Class 1 examples in rows 1..2, class 2 in rows 3..4; rows from 5 on are classified.
+    ClassifierRequest twoClasses(int lastRow) const
+    {
+        ClassifierRequest r;
+        r.columns = {"A", "", ""};
+        r.classFirst = {1, 3, 0, 0};
+        r.classLast = {2, 4, 0, 0};
+        r.firstRow = 5;
+        r.lastRow = lastRow;
+        r.resultsColumn = "E";
+        return r;
+    }
+    double result(int row) const { return cells.GetCellNumber(4, row); }
+    SheetModel book;
+    CWorksheetCells cells{book};
+};
+
+} // namespace
+
+TEST_F(ClassifierTest, NearestClassByStandardisedDistance)
+{
+    // Class 1: 10, 12 (mean 11, sd sqrt(2)); class 2: 20, 22 (mean 21, sd sqrt(2)).
+    // 15: (4^2)/2 = 8 against (6^2)/2 = 18 -> class 1; 17: 18 against 8 -> class 2.
+    column(0, {10, 12, 20, 22, 15, 17, 16});
+    ASSERT_EQ(ClassifyObjects(cells, twoClasses(7)), 0);
+    EXPECT_EQ(result(4), 1);
+    EXPECT_EQ(result(5), 2);
+    EXPECT_EQ(result(6), 1); // 16 lies midway: the tie goes to the lower class
+    EXPECT_TRUE(prompter.shown.empty());
+}
+
+TEST_F(ClassifierTest, SpreadOfTheExamplesWeighsTheDistance)
+{
+    // Class 1: 0, 10 (mean 5, sd 7.07); class 2: 14, 14.2 (mean 14.1, sd 0.1414).
+    // 13: (8/7.07)^2 = 1.28 against (1.1/0.1414)^2 = 60.5 -> class 1, though nearer class 2's mean.
+    column(0, {0, 10, 14, 14.2, 13});
+    ASSERT_EQ(ClassifyObjects(cells, twoClasses(5)), 0);
+    EXPECT_EQ(result(4), 1);
+}
+
+TEST_F(ClassifierTest, SingleExampleAndEqualExamplesGetUnitDeviation)
+{
+    // Class 1: a single 0; class 2: 3, 3 (sd 0 -> 1). 1.4: 1.96 against 2.56 -> class 1;
+    // 1.6: 2.56 against 1.96 -> class 2.
+    ClassifierRequest r = twoClasses(5);
+    r.classFirst = {1, 2, 0, 0};
+    r.classLast = {1, 3, 0, 0};
+    r.firstRow = 4;
+    column(0, {0, 3, 3, 1.4, 1.6});
+    ASSERT_EQ(ClassifyObjects(cells, r), 0);
+    EXPECT_EQ(result(3), 1);
+    EXPECT_EQ(result(4), 2);
+}
+
+TEST_F(ClassifierTest, TwoFeaturesAndFourClasses)
+{
+    // Features A and B; classes by single rows at (0,0), (10,0), (0,10), (10,10).
+    column(0, {0, 10, 0, 10, 9, 1, 8});
+    column(1, {0, 0, 10, 10, 1, 9, 9});
+    ClassifierRequest r;
+    r.columns = {"a", "b", ""};
+    r.classFirst = {1, 2, 3, 4};
+    r.classLast = {1, 2, 3, 4};
+    r.firstRow = 5;
+    r.lastRow = 7;
+    r.resultsColumn = "E";
+    ASSERT_EQ(ClassifyObjects(cells, r), 0);
+    EXPECT_EQ(result(4), 2);
+    EXPECT_EQ(result(5), 3);
+    EXPECT_EQ(result(6), 4);
+}
+
+TEST_F(ClassifierTest, TieBetweenClassesTwoAndThreeGoesToTwo)
+{
+    column(0, {0, 4, 8, 6});
+    ClassifierRequest r = twoClasses(4);
+    r.classFirst = {1, 2, 3, 0};
+    r.classLast = {1, 2, 3, 0};
+    r.firstRow = 4;
+    ASSERT_EQ(ClassifyObjects(cells, r), 0);
+    EXPECT_EQ(result(3), 2);
+}
+
+TEST_F(ClassifierTest, LeftOutColumnTwoAndClassThreeStillWork)
+{
+    // Column C without B is a second feature; class 4 without class 3 keeps its number.
+    column(0, {0, 10, 0, 1});
+    column(2, {0, 10, 0, 1});
+    ClassifierRequest r;
+    r.columns = {"A", "", "C"};
+    r.classFirst = {1, 0, 0, 2};
+    r.classFirst[1] = 3;
+    r.classLast = {1, 3, 0, 2};
+    r.firstRow = 4;
+    r.lastRow = 4;
+    r.resultsColumn = "E";
+    // Class 1 row 1 (0,0), class 2 row 3 (0,0), class 4 row 2 (10,10): 1,1 ties 1 and 2 -> 1.
+    ASSERT_EQ(ClassifyObjects(cells, r), 0);
+    EXPECT_EQ(result(3), 1);
+    cells.PutCellNumber(0, 3, 9);
+    cells.PutCellNumber(2, 3, 9);
+    ASSERT_EQ(ClassifyObjects(cells, r), 0);
+    EXPECT_EQ(result(3), 4);
+}
+
+TEST_F(ClassifierTest, ValidationFailuresInOrderWriteNothing)
+{
+    column(0, {10, 12, 20, 22, 15});
+    struct Case {
+        const char* name;
+        void (*change)(ClassifierRequest&);
+        int id;
+    } cases[] = {
+        {"bad column 1", [](ClassifierRequest& r) { r.columns[0] = "A1"; }, 2037},
+        {"bad column 3", [](ClassifierRequest& r) { r.columns[2] = "IW"; }, 2037},
+        {"bad results column", [](ClassifierRequest& r) { r.resultsColumn = ""; }, 2037},
+        {"bad name before bad range", [](ClassifierRequest& r) { r.columns[0] = "1"; r.classLast[0] = 0; }, 2037},
+        {"reversed class range", [](ClassifierRequest& r) { r.classFirst[1] = 4; r.classLast[1] = 3; }, 20472},
+        {"reversed data range", [](ClassifierRequest& r) { r.firstRow = 6; }, 20472},
+        {"used class 3 reversed", [](ClassifierRequest& r) { r.classFirst[2] = 2; r.classLast[2] = 1; }, 20472},
+        {"row beyond the sheet", [](ClassifierRequest& r) { r.lastRow = 16385; }, 20491},
+        {"results over data", [](ClassifierRequest& r) { r.resultsColumn = "a"; }, 20761},
+        {"range before results", [](ClassifierRequest& r) { r.resultsColumn = "A"; r.firstRow = 9; }, 20472},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        prompter.shown.clear();
+        ClassifierRequest r = twoClasses(5);
+        c.change(r);
+        EXPECT_EQ(ClassifyObjects(cells, r), c.id);
+        EXPECT_EQ(shownIds(), std::vector<int>{c.id});
+        EXPECT_EQ(cells.GetColumnLength(4), 0);
+    }
+    prompter.shown.clear();
+    ClassifierRequest r = twoClasses(5);
+    r.columns[0] = "ZZ";
+    ClassifyObjects(cells, r);
+    ASSERT_EQ(prompter.shown.size(), 1u);
+    EXPECT_TRUE(prompter.shown[0].text.contains("'ZZ'")) << prompter.shown[0].text.toStdString();
+}
+
+TEST_F(ClassifierTest, TextCellNamesTheCellAndKeepsEarlierResults)
+{
+    column(0, {10, 12, 20, 22, 15, 21});
+    cells.PutCellText(0, 6, "n/a");
+    column(0, {11}, 7);
+    EXPECT_EQ(ClassifyObjects(cells, twoClasses(8)), 20438);
+    ASSERT_EQ(prompter.shown.size(), 1u);
+    EXPECT_EQ(prompter.shown[0].text,
+              "The value of the cell at A7 is not numeric.  For this operation, only numeric values may be used.");
+    EXPECT_EQ(result(4), 1);
+    EXPECT_EQ(result(5), 2);
+    EXPECT_FALSE(cells.IsCellNumber(4, 6));
+    EXPECT_FALSE(cells.IsCellNumber(4, 7));
+}
+
+TEST_F(ClassifierTest, TextAmongExamplesStopsBeforeAnyResult)
+{
+    column(0, {10, 12, 20, 22, 15});
+    cells.PutCellNumber(0, 2, std::nan("")); // "--"
+    EXPECT_EQ(ClassifyObjects(cells, twoClasses(5)), 20438);
+    ASSERT_EQ(prompter.shown.size(), 1u);
+    EXPECT_TRUE(prompter.shown[0].text.contains("A3"));
+    EXPECT_EQ(cells.GetColumnLength(4), 0);
+}
+
+TEST(ClassifierOptions, RoundTripThroughTheOptions)
+{
+    OptionTable::DefineOptions();
+    ClassifierRequest r = ClassifierRequest::FromOptions();
+    // Defaults: D, class rows 1..4 one each, C and D unused, data 1..2, results AA.
+    EXPECT_EQ(r.columns, (std::array<QString, 3>{"D", "", ""}));
+    EXPECT_EQ(r.classFirst, (std::array<int, 4>{1, 2, 0, 0}));
+    EXPECT_EQ(r.classLast[1], 2);
+    EXPECT_EQ(r.firstRow, 1);
+    EXPECT_EQ(r.lastRow, 2);
+    EXPECT_EQ(r.resultsColumn, "AA");
+
+    r.columns = {"B", "C", "IV"};
+    r.classFirst = {5, 7, 9, 0};
+    r.classLast = {6, 8, 10, 0};
+    r.resultsColumn = "z";
+    r.StoreInOptions();
+    EXPECT_EQ(Opt(IntOpt::ClassFeature2), 255);
+    EXPECT_EQ(Opt(IntOpt::ClassFeat2Used), 1);
+    EXPECT_EQ(Opt(IntOpt::ClassTrainCUsed), 1);
+    EXPECT_EQ(Opt(IntOpt::ClassTrainDUsed), 0);
+    EXPECT_EQ(Opt(IntOpt::ClassTrainDStart), 4); // left as it was
+    EXPECT_EQ(Opt(IntOpt::ClassResultsCol), 25);
+    const ClassifierRequest back = ClassifierRequest::FromOptions();
+    EXPECT_EQ(back.columns, r.columns);
+    EXPECT_EQ(back.classFirst, r.classFirst);
+    EXPECT_EQ(back.classLast[2], 10);
+    EXPECT_EQ(back.resultsColumn, "Z");
+    OptionTable::DefineOptions();
+}
