@@ -1,0 +1,121 @@
+#pragma once
+#include "analysis/AnalysisProgress.h"
+#include "analysis/ObjectStatistics.h"
+#include "app/OptionTable.h"
+#include "kit/KitBitmap.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class IMeasuredImage;
+class CMeasurementContext;
+
+// Whether a record really holds pixels of that depth for its size, so that rows can be
+// read without checks.
+inline bool IsWholeRecord(const KitBitmap& b, int bitsPerPixel)
+{
+    return b.allocated() && b.bitsPerPixel == bitsPerPixel && b.width > 0 && b.height > 0
+        && b.bytesPerLine >= KitBytesPerLine(b.width, bitsPerPixel)
+        && b.data.size() >= std::size_t(b.bytesPerLine) * std::size_t(b.height);
+}
+
+// A zeroed map of `count` labels, on huge pages where the system allows them: the passes
+// over objects jump between rows, and ordinary pages would cost a page walk per row.
+struct LabelMapDeleter {
+    std::size_t bytes = 0;
+    bool mapped = false;
+    void operator()(std::uint32_t* p) const;
+};
+using LabelMapPtr = std::unique_ptr<std::uint32_t[], LabelMapDeleter>;
+LabelMapPtr AllocateLabelMap(std::size_t count);
+
+// Eight-connected labelling of a one-bit plane (bit 7 of each byte the leftmost pixel, a
+// set bit an object pixel) into `labels` (width x height, zero for background). Objects
+// are numbered 1..count in raster order of their first pixel. With `provisionalOnly` the
+// labels are left unresolved (only the count is exact). Returns 0, 10002 or 20945 (the
+// progress asked to stop; progress is offered every fifth row).
+int LabelPlane(const KitBitmap& plane, std::uint32_t* labels, std::uint32_t* count, bool provisionalOnly = false,
+               const AnalysisProgress& progress = {});
+
+// The objects of one overlay plane: labels, one statistics record per object, the values
+// handed to the measurement catalogue, object numbers and axes drawn into planes, point
+// queries and elimination.
+class CObjectMap {
+public:
+    explicit CObjectMap(CMeasurementContext* context = nullptr);
+    virtual ~CObjectMap();
+    CObjectMap(const CObjectMap&) = delete;
+    CObjectMap& operator=(const CObjectMap&) = delete;
+
+    void SetDocument(IMeasuredImage* document);
+    void SetProgress(AnalysisProgress progress) { m_progress = std::move(progress); }
+
+    // Labels the plane and counts or measures its objects: the count, or -1 with the
+    // message id in *error.
+    int FindObjects(int planeIndex, bool countOnly, int* error);
+    // Remembers the plane and makes the label map: zeros, or label 1 on every set pixel.
+    int BuildFromOverlay(int planeIndex, bool fill, const KitRect* examined);
+    int MeasureObjects(int count, int firstRow);
+
+    bool HasLabels() const { return m_labels != nullptr; }
+    void FreeLabels() { m_labels.reset(); }
+    std::uint32_t GetLabelAt(int x, int y) const;
+    bool IsObjectAt(int x, int y) const;
+    int GetObjectRowAt(int x, int y) const { return m_firstRow + int(GetLabelAt(x, y)) - 1; }
+    int EliminateObject(int n);
+    int EliminateObjectAt(int x, int y);
+
+    int ObjectCount() const { return m_objectCount; }
+    int FirstRow() const { return m_firstRow; }
+    const std::vector<CObjectStatistics>& Records() const { return m_records; }
+    CObjectStatistics& Record(int index) { return m_records[std::size_t(index)]; }
+    const std::uint32_t* Labels() const { return m_labels.get(); }
+    bool NumbersDrawn() const { return m_numbersDrawn; }
+    bool AxesDrawn() const { return m_axesDrawn; }
+
+    // The axis search of one object (index 0..count-1): boundary, major axis, minor axis
+    // and volume. 0 or a message id.
+    int FindAxes(int index);
+    // The boundary pixels of the object found by the last CollectBoundary.
+    const std::vector<CIntPoint>& BoundaryPoints() const { return m_boundary; }
+    void CollectBoundary(int index);
+
+private:
+    CMeasurementContext& context() const;
+    int allocateLabels();
+    void addObjectPixels();
+    int computeShapes();
+    int storeMeasurements(int firstRow);
+    int drawObjectNumbers();
+    int drawObjectAxes();
+    int drawIntoPlane(IntOpt enable, IntOpt planeOption, int textId, bool* drawn,
+                      const std::function<int(int n, int plane)>& draw);
+    int drawNumber(int n, int plane, bool set);
+    void drawAxes(int n, int plane, bool set);
+    // Asks for an object's label rows ahead of its axis search: they are long out of cache.
+    void prefetchLabels(int index) const;
+    int findMajorAxis(int index);
+    int findMinorAxis(int index);
+    bool reportProgress(int position, int range, int textId, int index) const;
+
+    CMeasurementContext* m_context;
+    IMeasuredImage* m_document = nullptr;
+    AnalysisProgress m_progress;
+    bool m_numbersDrawn = false;
+    bool m_axesDrawn = false;
+    int m_objectCount = 0;
+    LabelMapPtr m_labels;
+    std::vector<CObjectStatistics> m_records;
+    int m_firstRow = -1;
+    int m_sourcePlane = -1;
+    int m_width = 0, m_height = 0;
+    KitRect m_examined;
+    bool m_filledFromPlane = false;
+    std::vector<CIntPoint> m_boundary;
+    // The boundary as doubles, and room per point, for the pair loops of the axis search.
+    std::vector<double> m_boundaryX, m_boundaryY, m_scratch;
+    std::vector<std::uint8_t> m_verdict;
+};

@@ -1,0 +1,106 @@
+#pragma once
+#include "WorksheetCells.h"
+
+#include "app/DocTemplate.h"
+#include "app/TeskDocument.h"
+#include "sheet/SheetModel.h"
+
+#include <QEventLoopLocker>
+#include <functional>
+#include <memory>
+
+class IMeasurementSink;
+
+// The worksheet document: the workbook with its Data and Statistics sheets, the cell
+// interface every subsystem writes through, and the file road (the four worksheet file
+// types, with the earlier product's data files as a fallback that opens as an import).
+class CWorksheetDoc : public CTeskDocument, public CWorksheetCells {
+    Q_OBJECT
+public:
+    static constexpr int kMsgOpenFailed = 20160;
+    static constexpr int kMsgFileNotFound = 18009;
+    static constexpr int kMsgSaveFailed = 20170;
+    static constexpr int kMsgStillModified = 20935;
+    static constexpr int kMsgCancelled = 20945;
+    static constexpr int kMsgInternal = 20403;
+    static constexpr int kMsgMacroPaused = 2010;
+    // The overwrite question shared with the image's SaveAs (15011 holds a command prompt).
+    static constexpr int kMsgOverwrite = 24003;
+
+    CWorksheetDoc();
+    ~CWorksheetDoc() override;
+
+    bool OnNewDocument() override;
+    bool OnOpenDocument(const QString& path) override;
+    bool OnSaveDocument(const QString& path) override;
+    void OnCloseDocument() override;
+    bool SaveModified() override;
+    bool CanCloseFrame(CChildFrame* frame) override;
+    // The worksheet never enters the recent-file list, which holds images only.
+    void SetPathName(const QString& path, bool addToRecentFiles = true) override;
+
+    // Two sheets, "Data" and a protected "Statistics" with its headings and formats, the
+    // column labels, the Data sheet to the front.
+    void InitSheets();
+
+    // File, Save and the automation Save: 0, or 20935 when the worksheet is still modified.
+    int Save();
+    // File, Save As: the dialog, then the save; records SaveAs.
+    void OnFileSaveAs();
+    // Automation SaveAs; mode 0 asks before overwriting, 1 overwrites, 2 never does.
+    int SaveAs(const QString& path, int type, int mode);
+    // With a path the save to it, else Save; true when saved.
+    bool DoSave(const QString& path);
+
+    // Classify Objects on the Data sheet (rows 1-based, names for columns); recorded when it
+    // succeeds. 0 or the reported message id.
+    int ClassifyObjects(const QString& column1, const QString& column2, const QString& column3, int class1First,
+                        int class1Last, int class2First, int class2Last, int class3First, int class3Last, int class4First,
+                        int class4Last, int firstRow, int lastRow, const QString& resultsColumn);
+
+    int FileType() const { return m_nFileType; }
+    bool WasSaved() const { return m_bSaved; }
+    // Kept in step with the modified flag: " *" after the title while modified.
+    void UpdateTitle();
+    // The program's own changes (initialisation, headings) do not modify the worksheet.
+    bool IsUpdating() const { return m_updating > 0; }
+
+    IMeasurementSink* MeasurementSink() const { return m_sink.get(); }
+
+    // Asks for the file to save under: (filter, folder, proposed path, 1-based filter index
+    // in and out); empty when cancelled. Replaced by tests.
+    static std::function<QString(const QString& filter, const QString& folder, const QString& proposed, int* filterIndex)>&
+    SaveAsPrompt();
+    // Finishes a cell edit in progress before a write; set by the view.
+    std::function<void()> endCellEdit;
+
+    // The file type a filter index of the Save As dialog stands for.
+    static int FileTypeForFilter(int filterIndex);
+
+signals:
+    void dataChanged();
+
+private:
+    void onCellsChanged(int sheet);
+    void setModified(bool modified);
+    QString proposedSavePath() const;
+
+    SheetModel m_book;
+    bool m_bSaved = false;
+    int m_nFileType = 4;
+    int m_updating = 0;
+    bool m_loading = false;
+    bool m_writeFailed = false;
+    QString m_importedPath; // an earlier product's file opened without taking its path
+    std::unique_ptr<IMeasurementSink> m_sink;
+    std::unique_ptr<QEventLoopLocker> m_appLock;
+};
+
+// The labels of the collected catalogue measurements, in catalogue order.
+std::vector<ColumnLabel> CatalogueColumnLabels();
+
+// "Spreadsheet Control V1.0\r\n".
+QString GetSpreadsheetVersionText();
+
+// Hands the worksheet template its document factory; the view factory comes with the view.
+void RegisterWorksheetTemplate(CDocTemplate& tmpl, CDocTemplate::ViewFactory view = {});
