@@ -13,13 +13,20 @@ namespace kitcodec {
 namespace {
 
 // libtiff reports some damage (a tag it could not read) only to its error handler and
-// then goes on as if the tag were absent: count the errors so that we can refuse.
+// then goes on as if the tag were absent: count the errors so that we can refuse. The
+// handlers belong to our handles alone; other users of libtiff in the process (Magick++
+// installs process-wide ones) never see our messages, nor we theirs.
 thread_local int t_errors = 0;
-void CountError(const char*, const char*, va_list) { ++t_errors; }
-void CountIoWarning(const char*, const char* format, va_list)
+int CountError(TIFF*, void*, const char*, const char*, va_list)
+{
+    ++t_errors;
+    return 1;
+}
+int CountIoWarning(TIFF*, void*, const char*, const char* format, va_list)
 {
     if (format && std::strstr(format, "IO error"))
         ++t_errors;
+    return 1;
 }
 
 struct TiffCloser {
@@ -29,14 +36,13 @@ using TiffPtr = std::unique_ptr<TIFF, TiffCloser>;
 
 TiffPtr Open(const std::string& path, const char* mode)
 {
-    static const bool quiet = [] {
-        TIFFSetErrorHandler(CountError);
-        TIFFSetWarningHandler(CountIoWarning);
-        return true;
-    }();
-    (void)quiet;
+    std::unique_ptr<TIFFOpenOptions, void (*)(TIFFOpenOptions*)> options(TIFFOpenOptionsAlloc(), TIFFOpenOptionsFree);
+    if (!options)
+        return nullptr;
+    TIFFOpenOptionsSetErrorHandlerExtR(options.get(), CountError, nullptr);
+    TIFFOpenOptionsSetWarningHandlerExtR(options.get(), CountIoWarning, nullptr);
     t_errors = 0;
-    TiffPtr t(TIFFOpen(path.c_str(), mode));
+    TiffPtr t(TIFFOpenExt(path.c_str(), mode, options.get()));
     if (t && t_errors > 0 && mode[0] == 'r')
         t.reset();
     return t;

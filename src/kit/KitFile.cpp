@@ -224,10 +224,32 @@ int Convert(const KitBitmap& source, int bitsPerPixel, KitBitmap& target)
     return KitConvertColorRes(&source, &target, bitsPerPixel, kit::ResOptimizedPalette);
 }
 
+// "The bitmap's own depth" where a format cannot hold it: the nearest it can.
+int OwnDepthFor(int format, const KitBitmap& b)
+{
+    const int own = b.bitsPerPixel;
+    if (format == kit::FormatGif || format == kit::FormatBmpRle)
+        return own > 8 ? 8 : (format == kit::FormatBmpRle && own == 1) ? 4 : 0; // RLE is for 4 and 8 bits
+    if ((format == kit::FormatOs2Bmp || format == kit::FormatOs2Bmp2) && (own == 16 || own == 32))
+        return b.gray ? 8 : 24;
+    return 0;
+}
+
+bool IsOwnWriter(int f)
+{
+    return f == kit::FormatBmp || f == kit::FormatBmpRle || f == kit::FormatOs2Bmp || f == kit::FormatOs2Bmp2
+        || f == kit::FormatTga || f == kit::FormatPcx;
+}
+
+bool HasWriter(int f)
+{
+    return IsOwnWriter(f) || IsTiffFormat(f) || f == kit::FormatPng || f == kit::FormatJpeg || f == kit::FormatGif
+        || MagickWriter(f);
+}
+
 int Write(const std::string& native, const KitBitmap& b, int format, int quality, bool append)
 {
-    if (format == kit::FormatBmp || format == kit::FormatBmpRle || format == kit::FormatOs2Bmp
-        || format == kit::FormatOs2Bmp2 || format == kit::FormatTga || format == kit::FormatPcx) {
+    if (IsOwnWriter(format)) {
         std::vector<std::uint8_t> bytes;
         const int rc = format == kit::FormatTga ? kitcodec::TgaSave(b, bytes)
             : format == kit::FormatPcx          ? kitcodec::PcxSave(b, bytes)
@@ -371,15 +393,11 @@ int KitSaveFile(const QString& path, const KitBitmap& bitmap, int format, int bi
     if (bitsPerPixel != 0 && bitsPerPixel != 1 && bitsPerPixel != 4 && bitsPerPixel != 8 && bitsPerPixel != 16
         && bitsPerPixel != 24 && bitsPerPixel != 32)
         return kit::ErrBadBpp;
-    if (!IsTiffFormat(format) && format != kit::FormatBmp && format != kit::FormatBmpRle && format != kit::FormatOs2Bmp
-        && format != kit::FormatOs2Bmp2 && format != kit::FormatTga && format != kit::FormatPcx
-        && format != kit::FormatPng && format != kit::FormatJpeg
-        && format != kit::FormatGif && !MagickWriter(format))
+    if (!HasWriter(format))
         return IsKnownWithoutWriter(format) ? kit::ErrNotSupported : kit::ErrBadParameter;
     KitBitmap converted;
     const KitBitmap* b = &bitmap;
-    // GIF holds palettes only.
-    const int depth = bitsPerPixel == 0 && format == kit::FormatGif && bitmap.bitsPerPixel > 8 ? 8 : bitsPerPixel;
+    const int depth = bitsPerPixel != 0 ? bitsPerPixel : OwnDepthFor(format, bitmap);
     if (depth != 0 && depth != bitmap.bitsPerPixel) {
         if (int rc = Convert(bitmap, depth, converted); rc != kit::Ok)
             return rc;

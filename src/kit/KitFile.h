@@ -1,6 +1,7 @@
 #pragma once
 // The kit's file calls: information, load and save of image files. The format of a file
 // is found from its content; its name's extension plays no part.
+#include "Kit.h"
 #include "KitBitmap.h"
 #include "KitFileFormats.h"
 #include "KitStatus.h"
@@ -8,6 +9,12 @@
 #include <QString>
 #include <cstdint>
 #include <functional>
+
+namespace kit {
+// Colour-order values of the file information: the kernel's.
+constexpr int ColorOrderBgr = OrderBgr;
+constexpr int ColorOrderGray = OrderGray;
+} // namespace kit
 
 struct KitFileInfo {
     int width = 0;

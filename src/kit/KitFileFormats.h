@@ -45,8 +45,4 @@ constexpr int FormatPhotoCd = 113;
 
 constexpr int ErrBadQuality = -21;      // quality factor out of range
 
-// Colour-order values of the file information.
-constexpr int ColorOrderBgr = 1;
-constexpr int ColorOrderGray = 2;
-
 } // namespace kit

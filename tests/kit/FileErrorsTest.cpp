@@ -63,7 +63,7 @@ TEST(FileErrors, SavesThatCannotHappenLeaveTheOldFile)
         {&unallocated, kit::FormatBmp, 0, 0, kit::ErrBadBitmap},
         {&rgb, kit::FormatGif, 16, 0, kit::ErrBadBpp},           // GIF holds palettes only
         {&rgb, kit::FormatBmp, 12, 0, kit::ErrBadBpp},
-        {&rgb, kit::FormatBmpRle, 0, 0, kit::ErrBadBpp},         // run-length is for 4 and 8 bits
+        {&rgb, kit::FormatBmpRle, 24, 0, kit::ErrBadBpp},        // run-length is for 4 and 8 bits
         {&rgb, kit::FormatJpeg, 0, 300, kit::ErrBadQuality},
         {&rgb, kit::FormatFlashPixFirst, 0, 0, kit::ErrNotSupported},
         {&rgb, kit::FormatKitCompressed, 0, 0, kit::ErrNotSupported},
@@ -200,6 +200,65 @@ TEST(FileLoad, RequestedDepths)
     ASSERT_EQ(KitLoadFile(dir + "/c.bmp", b, 8, 1, 3), kit::Ok);
     EXPECT_EQ(b.bitsPerPixel, 8);
     EXPECT_EQ(b.palette.size(), 256u);
+}
+
+// The diagnostics' table: a 10 x 10 colour picture saved at its own depth with the
+// default quality, then loaded, in every format the kit is asked about.
+TEST(FileFormats, DiagnosticsTable)
+{
+    const QString path = testsupport::freshDir("diagnostics") + "/TeskProImageSaveDiagnosticsTestFile.";
+    KitBitmap picture = Make(10, 10, 24, "rgb");
+    for (int y = 0; y < 10; ++y) // smooth, so that lossy formats come close
+        for (int x = 0; x < 10; ++x) {
+            picture.row(y)[3 * x] = std::uint8_t(x * 20);
+            picture.row(y)[3 * x + 1] = std::uint8_t(y * 20);
+            picture.row(y)[3 * x + 2] = 100;
+        }
+    const struct {
+        int code;
+        bool writes, reads;
+    } rows[] = {
+        {kit::FormatBmp, true, true},          {kit::FormatKitCompressed, false, false},
+        {kit::FormatTiff, true, true},         {kit::FormatTiffCmyk, true, true},
+        {kit::FormatTiffYcc, true, true},      {kit::FormatTiffPackBits, true, true},
+        {kit::FormatTiffPackBitsCmyk, true, true}, {kit::FormatTiffPackBitsYcc, true, true},
+        {kit::FormatBmpRle, true, true},       {kit::FormatOs2Bmp, true, true},
+        {kit::FormatOs2Bmp2, true, true},      {kit::FormatIco, true, true},
+        {kit::FormatCur, true, true},          {80, false, false},
+        {81, false, false},                    {82, false, false},
+        {83, false, false},                    {kit::FormatExifTiff, true, true},
+        {kit::FormatExifTiffYcc, true, true},  {kit::FormatDicomGray, false, false},
+        {kit::FormatDicomColor, false, false}, {kit::FormatPcx, true, true},
+        {kit::FormatWmf, false, false},        {kit::FormatPsd, true, true},
+        {kit::FormatPng, true, true},          {kit::FormatTga, true, true},
+        {kit::FormatEps, false, false},        {kit::FormatSun, true, true},
+        {kit::FormatWpg, false, false},        {kit::FormatPict, true, true},
+        {kit::FormatMacPaint, false, false},   {kit::FormatMsPaint, false, false},
+        {kit::FormatGem, false, false},        {kit::FormatGif, true, true},
+        {kit::FormatJpeg, true, true},
+    };
+    for (const auto& r : rows) {
+        QFile::remove(path);
+        const int saved = KitSaveFile(path, picture, r.code, 0, -1);
+        EXPECT_EQ(saved == kit::Ok, r.writes) << r.code << " " << saved;
+        EXPECT_TRUE(saved == kit::Ok || IsKitError(saved)) << r.code;
+        KitBitmap loaded;
+        const int read = KitLoadFile(path, loaded, 0, 1, 3);
+        EXPECT_EQ(read == kit::Ok, r.reads) << r.code << " " << read;
+        if (read == kit::Ok) {
+            EXPECT_EQ(loaded.width, 10) << r.code;
+            // Lossless formats at 24 bits give the picture back; the others come close.
+            KitBitmap colour;
+            ASSERT_EQ(KitLoadFile(path, colour, 24, 1, 3), kit::Ok) << r.code;
+            int worst = 0;
+            for (std::size_t i = 0; i < picture.data.size(); ++i)
+                worst = std::max(worst, std::abs(int(colour.data[i]) - int(picture.data[i])));
+            // 100 colours fit a palette exactly; YCbCr rounds; JPEG is lossy.
+            const bool ycc = r.code == kit::FormatTiffYcc || r.code == kit::FormatTiffPackBitsYcc
+                || r.code == kit::FormatExifTiffYcc;
+            EXPECT_LE(worst, r.code == kit::FormatJpeg ? 24 : ycc ? 2 : 0) << r.code;
+        }
+    }
 }
 
 } // namespace

@@ -139,7 +139,7 @@ TEST_F(Foreign, PagesAreCountedAndChosen)
 {
     // Three pages of different sizes, so that the page read can be told by its size.
     const QStringList sizes = {"10x4", "11x5", "12x6"};
-    for (const QString& kind : {QString("TIFF:"), QString("GIF:"), QString("ICO:")}) {
+    for (const QString& kind : {QString("TIFF:"), QString("GIF:"), QString("ICO:"), QString("DCX:")}) {
         QStringList args;
         for (const QString& s : sizes)
             args << "-size" << s << "xc:red";

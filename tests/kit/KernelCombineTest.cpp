@@ -131,6 +131,24 @@ TEST(KernelCombine, ClipsToBothBitmapsAndRejectsBadCalls)
     EXPECT_EQ(KitCombineBitmap(&dst, 0, 0, 0, 4, &src, 0, 0, 0), kit::ErrBadSize);
 }
 
+TEST(KernelCombine, PasteAtANegativeOffsetTakesTheSourcesLowerRightPart)
+{
+    // The clipboard paste: a copy with its corner at (-3, -1), at packed and whole-byte depths.
+    for (int bpp : {1, 4, 8, 24}) {
+        SCOPED_TRACE(bpp);
+        const std::uint32_t mask = bpp == 24 ? 0xFFFFFFu : (1u << bpp) - 1;
+        auto value = [&](int x, int y) { return std::uint32_t(y * 5 + x + 1) & mask; };
+        KitBitmap dst = make(11, 6, bpp), src = make(5, 4, bpp);
+        paintRaw(src, value);
+        ASSERT_EQ(KitCombineBitmap(&dst, -3, -1, 5, 4, &src, 0, 0, kit::CombineCopy), kit::Ok);
+        for (int y = 0; y < 6; ++y)
+            for (int x = 0; x < 11; ++x) {
+                const bool inside = x < 2 && y < 3;
+                EXPECT_EQ(at(dst, x, y), inside ? value(x + 3, y + 1) : 0u) << x << "," << y;
+            }
+    }
+}
+
 TEST(KernelCombine, BitmapWithItselfReadsTheOriginal)
 {
     KitBitmap b = make(16, 1, 8);
