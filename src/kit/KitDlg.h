@@ -1,0 +1,125 @@
+#pragma once
+// The kit's common dialogs: open, save, resize and rotate. Each returns 1 on OK and
+// kit::ErrDialogCancelled (-150) when the user cancels; its Help button calls the help
+// callback with the dialog's help id. This header needs no widget headers.
+#include "kit/KitBitmap.h"
+#include "kit/KitStatus.h"
+
+#include <QString>
+#include <functional>
+#include <vector>
+
+class QDialog;
+class QWidget;
+struct KitFileInfo;
+
+namespace kit {
+
+// Help ids the dialogs pass to the help callback.
+constexpr int HelpOpenFile = 1;
+constexpr int HelpSaveFile = 2;
+constexpr int HelpResize = 3;
+constexpr int HelpResample = 4;
+constexpr int HelpRotate = 5;
+
+// KitDlgOpenFile flags.
+constexpr int OpenPreview = 0x0004;   // a preview of the selected file
+constexpr int OpenShowInfo = 0x0020;  // size, depth, format and pages of the selected file
+constexpr int OpenPageChoice = 0x0040; // the page of a multi-page file can be chosen
+constexpr int OpenMustExist = 0x0080;
+constexpr int OpenFillInfo = 0x0100;  // the file-information record describes the choice
+
+// KitDlgSaveFile flags.
+constexpr int SaveShowBits = 0x0002;     // bits per pixel follow the chosen file type
+constexpr int SaveShowQuality = 0x0004;  // quality factor for lossy types
+constexpr int SaveShowPage = 0x0010;     // "append as a new page" for multi-page types
+constexpr int SaveShowInterlace = 0x0020; // interlaced GIF
+
+// KitDlgResize modes.
+constexpr int ResizeModeResize = 1;
+constexpr int ResizeModeResample = 2;
+
+// KitDlgRotate option word: with OptionsGiven set, only the parts whose bits are set are
+// offered; without it, everything is.
+constexpr int RotateOptionResize = 0x0001; // "grow the canvas to fit"
+constexpr int RotateOptionFill = 0x0002;   // fill colour of the uncovered corners
+constexpr int RotateOptionsGiven = 0x40000000;
+
+} // namespace kit
+
+using KitHelpCallback = std::function<void(int helpId)>;
+// The callback of dialogs that are given none; returns the previous one.
+KitHelpCallback KitSetHelpCallback(KitHelpCallback callback);
+
+// Runs a dialog modally and gives QDialog's result code. The default is exec(); tests
+// put a runner here that works the dialog's controls and closes it.
+using KitDialogRunner = std::function<int(QDialog& dialog)>;
+KitDialogRunner KitSetDialogRunner(KitDialogRunner runner);
+
+struct KitFileType {
+    QString name;    // "TIF"
+    QString pattern; // "*.tif" or "*.tif;*.jpg"
+};
+
+struct KitOpenFileRecord {
+    QString fileName;          // in: a proposed name; out: the chosen path
+    std::vector<KitFileType> fileTypes;
+    int fileTypeIndex = 0;     // in and out: the file type shown
+    QString initialDirectory;
+    QString title;
+    int page = 1;              // out: the chosen page, from 1
+};
+
+// The words of the program's save-options record that the dialog reads and writes.
+struct KitSaveOptions {
+    int reserved65 = 0;
+    int bitsPerPixel = 0;  // 66
+    int format = 0;        // 67: kit::Format...
+    int quality = 2;       // 68: 2 (best) to 255
+    int pageChoice = 0;    // 69: non-zero appends the image as a new page
+    int formatFlag = 0;    // 70: GIF only: non-zero writes it interlaced
+    int reserved71 = 0;
+    int fileOptionWord = 0; // 72
+    int reserved73 = 0;
+    int reserved74 = 24;
+    int reserved75 = 120;
+    int reserved76 = 120;
+};
+
+struct KitSaveFileRecord {
+    QString title;
+    QString initialDirectory;
+    QString fileName;          // in: the proposed name or path; out: the chosen path
+    QString defaultExtension;  // added when the chosen name has none and the type gives none
+    int fileTypeEntry = 0;     // in and out: an entry of KitSaveFileTypes()
+    KitSaveOptions options;    // in and out
+};
+
+// One file type of the save dialog: a format at one depth.
+struct KitSaveFileType {
+    int entry;        // the number the program's save-format table gives
+    int format;       // kit::Format...
+    int bitsPerPixel; // 12 and 16 on grey images are deep grey
+    const char* name;
+    const char* pattern;
+    bool lossy;       // the quality factor applies
+    bool pages;       // can hold several pages
+};
+const std::vector<KitSaveFileType>& KitSaveFileTypes();
+// The type with this entry number, or null.
+const KitSaveFileType* KitFindSaveFileType(int entry);
+
+// `info` (may be null) is filled for the chosen file and page when flags hold OpenFillInfo.
+int KitDlgOpenFile(QWidget* parent, KitOpenFileRecord& record, KitFileInfo* info, int flags,
+                   const KitHelpCallback& help = {});
+// `entryMask` -1 offers every file type; otherwise bit n offers the types of format n
+// (formats above 31 are offered with bit 31).
+int KitDlgSaveFile(QWidget* parent, KitSaveFileRecord& record, int flags, int entryMask,
+                   const KitHelpCallback& help = {});
+// `width` and `height` go in as the proposal and come out as the choice; `bitmap` (may be
+// null) gives the original size the aspect ratio is kept to.
+int KitDlgResize(QWidget* parent, const KitBitmap* bitmap, int* width, int* height, int mode,
+                 const KitHelpCallback& help = {});
+// `angle` in hundredths of a degree, clockwise; `flags` bit 0 grows the canvas.
+int KitDlgRotate(QWidget* parent, const KitBitmap* bitmap, int* angle, int* flags, KitColorRef* fill, int options,
+                 const KitHelpCallback& help = {});

@@ -1,0 +1,205 @@
+#include "BasicTestSupport.h"
+
+#include "basic/MacroEditor.h"
+
+#include "TestSupport.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTextBlock>
+#include <QTextLayout>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+using basic::MacroEditor;
+using basictest::FakeHost;
+
+namespace {
+
+bool WaitFor(const std::function<bool()>& done, int ms = 10000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    return done();
+}
+
+class MacroEditorTest : public ::testing::Test {
+protected:
+    FakeHost host;
+    MacroEditor editor;
+    void SetUp() override
+    {
+        editor.setHost(&host);
+        editor.resize(400, 300);
+    }
+};
+
+TEST_F(MacroEditorTest, SetCodeTakesAnyLineEndsAndMarksModified)
+{
+    editor.setCode("Sub FileExit\rSendKeys \"%FX\"\rEnd Sub\r\n");
+    EXPECT_EQ(editor.document()->blockCount(), 4);
+    EXPECT_TRUE(editor.document()->isModified());
+    EXPECT_EQ(editor.toPlainText(), "Sub FileExit\nSendKeys \"%FX\"\nEnd Sub\n");
+}
+
+TEST_F(MacroEditorTest, GutterWidensWithTheLineCount)
+{
+    editor.setCode("x = 1");
+    const int narrow = editor.lineNumberAreaWidth();
+    QString many;
+    for (int k = 0; k < 1200; ++k)
+        many += "x = 1\n";
+    editor.setCode(many);
+    EXPECT_GT(editor.lineNumberAreaWidth(), narrow);
+    EXPECT_EQ(editor.viewport()->geometry().left() - editor.contentsRect().left(), editor.lineNumberAreaWidth());
+}
+
+TEST_F(MacroEditorTest, FindWrapsAroundOnce)
+{
+    editor.setCode("alpha\nbeta\nalpha again");
+    QTextCursor c = editor.textCursor();
+    c.setPosition(8);
+    editor.setTextCursor(c);
+    ASSERT_TRUE(editor.find("alpha"));
+    EXPECT_EQ(editor.textCursor().blockNumber(), 2);
+    ASSERT_TRUE(editor.find("alpha"));
+    EXPECT_EQ(editor.textCursor().blockNumber(), 0);
+    EXPECT_FALSE(editor.find("gamma"));
+}
+
+TEST_F(MacroEditorTest, KeywordsStringsAndCommentsAreColoured)
+{
+    editor.setCode("Dim s As String ' note\ns = \"Dim\"");
+    const auto formats0 = editor.document()->findBlockByNumber(0).layout()->formats();
+    const auto formats1 = editor.document()->findBlockByNumber(1).layout()->formats();
+    auto fmtAt = [](const QList<QTextLayout::FormatRange>& f, int pos) {
+        for (const auto& r : f)
+            if (pos >= r.start && pos < r.start + r.length)
+                return r.format;
+        return QTextCharFormat();
+    };
+    EXPECT_EQ(fmtAt(formats0, 0).fontWeight(), QFont::Bold);       // Dim
+    EXPECT_NE(fmtAt(formats0, 4).fontWeight(), QFont::Bold);       // s
+    EXPECT_TRUE(fmtAt(formats0, 18).fontItalic());                 // the comment
+    EXPECT_NE(fmtAt(formats1, 5).fontWeight(), QFont::Bold);       // Dim inside a string
+    EXPECT_NE(fmtAt(formats1, 5).foreground(), QBrush());
+}
+
+TEST_F(MacroEditorTest, RunIsReadOnlyAndAnErrorMarksItsLine)
+{
+    editor.setCode("Sub Main\n  x = 1\n  y = x / 0\nEnd Sub");
+    bool readOnlyInRun = false;
+    // Connected after the editor's own handler, so it sees the state the editor set.
+    QObject::connect(editor.runner(), &basic::MacroRunner::runStarted, [&] { readOnlyInRun = editor.isReadOnly(); });
+    ASSERT_TRUE(editor.run());
+    EXPECT_TRUE(editor.isRunning());
+    ASSERT_TRUE(WaitFor([&] { return !editor.isRunning() && !editor.isReadOnly(); }));
+    ASSERT_TRUE(WaitFor([&] { return editor.errorLine() == 3; }));
+    EXPECT_TRUE(readOnlyInRun);
+    EXPECT_EQ(editor.textCursor().blockNumber(), 2);
+    EXPECT_EQ(host.shown.size(), 1);
+}
+
+TEST_F(MacroEditorTest, PauseShowsTheLineAndRunResumes)
+{
+    // The run goes on inside the event loop, so the steps are driven from its notifications.
+    editor.setCode("Sub Main\n Do While True\n  n = n + 1\n Loop\nEnd Sub");
+    editor.setStartCode("Sub FileExit\rSendKeys \"%FX\"\rEnd Sub");
+    int pausedAt = 0, lineAfterResume = -1, closeWhilePaused = 0;
+    bool paused = false, running = false, resumed = false;
+    QObject::connect(editor.runner(), &basic::MacroRunner::runPaused, [&] {
+        paused = editor.isPaused();
+        running = editor.isRunning();
+        pausedAt = editor.executionLine();
+        closeWhilePaused = editor.queryClose();
+        QTimer::singleShot(20, [&] { resumed = editor.run(); });
+    });
+    QObject::connect(editor.runner(), &basic::MacroRunner::runResumed, [&] {
+        lineAfterResume = editor.executionLine();
+        QTimer::singleShot(20, [&] { editor.halt(); });
+    });
+    ASSERT_TRUE(editor.run());
+    QTimer::singleShot(30, [&] { editor.pause(); });
+    ASSERT_TRUE(WaitFor([&] { return !editor.isRunning() && !editor.isReadOnly(); }));
+    EXPECT_TRUE(paused);
+    EXPECT_TRUE(running);
+    EXPECT_GE(pausedAt, 2);
+    EXPECT_LE(pausedAt, 3);
+    EXPECT_EQ(closeWhilePaused, MacroEditor::Running);
+    EXPECT_TRUE(resumed);
+    EXPECT_EQ(lineAfterResume, 0);
+    EXPECT_FALSE(editor.halt());
+}
+
+TEST_F(MacroEditorTest, SaveAsWritesCrLfAndCaptionFollowsTheFile)
+{
+    const QString dir = testsupport::freshDir("editor");
+    EXPECT_TRUE(editor.caption().startsWith("Macro"));
+    editor.setCode("Sub Main\nEnd Sub");
+    editor.setSaveFileChooser([&](const QString&) { return QString(); });
+    EXPECT_FALSE(editor.save());  // the chooser was cancelled
+    editor.setSaveFileChooser([&](const QString&) { return dir + "/first.bas"; });
+    ASSERT_TRUE(editor.save());
+    EXPECT_EQ(editor.caption(), "first.bas");
+    EXPECT_FALSE(editor.document()->isModified());
+    QFile f(dir + "/first.bas");
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("Sub Main\r\nEnd Sub"));
+}
+
+TEST_F(MacroEditorTest, LoadsUtf8AndWindows1252)
+{
+    const QString dir = testsupport::freshDir("editor-load");
+    QFile u(dir + "/u.bas");
+    ASSERT_TRUE(u.open(QIODevice::WriteOnly));
+    u.write("' gr\xc3\xb6\xc3\x9f" "e\r\nSub Main\r\nEnd Sub");
+    u.close();
+    QFile w(dir + "/w.bas");
+    ASSERT_TRUE(w.open(QIODevice::WriteOnly));
+    w.write("' gr\xf6\xdf" "e \x80\r\nSub Main\r\nEnd Sub");
+    w.close();
+    ASSERT_TRUE(editor.loadFile(dir + "/u.bas"));
+    EXPECT_EQ(editor.document()->firstBlock().text(), QString::fromUtf8("' größe"));
+    EXPECT_EQ(editor.caption(), "u.bas");
+    ASSERT_TRUE(editor.loadFile(dir + "/w.bas"));
+    EXPECT_EQ(editor.document()->firstBlock().text(), QString::fromUtf8("' größe €"));
+    EXPECT_FALSE(editor.loadFile(dir + "/missing.bas"));
+}
+
+TEST_F(MacroEditorTest, QueryCloseAsksOnlyWhenModified)
+{
+    editor.setPlainText("Sub Main\nEnd Sub");
+    editor.document()->setModified(false);
+    EXPECT_EQ(editor.queryClose(), MacroEditor::MayClose);
+    EXPECT_TRUE(host.shown.isEmpty());
+    editor.setCode("Sub Main\nEnd Sub");
+    host.answers = {basic::vbCancel, basic::vbNo, basic::vbYes};
+    EXPECT_EQ(editor.queryClose(), MacroEditor::Cancelled);
+    EXPECT_EQ(editor.queryClose(), MacroEditor::MayClose);
+    editor.setSaveFileChooser([](const QString&) { return QString(); });
+    EXPECT_EQ(editor.queryClose(), MacroEditor::Cancelled);  // Yes, then the save dialog was cancelled
+    ASSERT_EQ(host.shown.size(), 3);
+    EXPECT_TRUE(host.shown[0].startsWith("Velmora Pro|Save changes to Macro"));
+}
+
+TEST(MacroEditorLifetime, EditorDestroyedDuringItsRunHaltsIt)
+{
+    auto* editor = new MacroEditor;
+    editor->setCode("Sub Main\n Do\n Loop\nEnd Sub");
+    ASSERT_TRUE(editor->run());
+    QTimer::singleShot(30, [editor] { delete editor; });
+    ASSERT_TRUE(WaitFor([] { return basic::MacroRunner::active() == nullptr; }));
+    // The runner's queued end notification and its deferred deletion still find it alive.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+}
+
+TEST_F(MacroEditorTest, EvaluateGivesTheEngineText)
+{
+    EXPECT_EQ(editor.evaluate("Format(0, \"AboutEngine\")"), "Velmora Basic macro engine");
+}
+
+} // namespace
