@@ -1,0 +1,40 @@
+#pragma once
+// What the image document asks of its annotation layer. The layer itself is built apart
+// and handed in through CImageDoc::SetAnnotationFactory; without one, an image simply has
+// no annotations and its ".ann" side file is left alone.
+#include <QString>
+
+class CDocAnnotations {
+public:
+    virtual ~CDocAnnotations() = default;
+
+    // An empty container (empty path), or the one read from the image's ".ann" side file
+    // when there is one. 0 or a message id (reported).
+    virtual int Create(const QString& imagePath) = 0;
+    // Writes the side file, or deletes a stale one; 0 or a message id.
+    virtual int Save(const QString& imagePath) = 0;
+    virtual void Destroy() = 0;
+    // Copies every annotation of another image's layer; 0 or a message id.
+    virtual int CopyFrom(const CDocAnnotations& other) = 0;
+
+    virtual bool IsModified() const = 0;
+    virtual void SetModified(bool modified) = 0;
+    // Writes the annotations into the script being recorded.
+    virtual void RecordInto(const QString& automationName) = 0;
+
+    // The undo copy: dropped, then taken only when asked. 0 or a message id.
+    virtual int SaveUndo(bool withAnnotations) = 0;
+    virtual void RestoreUndo() = 0;
+    // Interactive edits since the last undo point, undone by the layer's own undo.
+    virtual bool Changed() const = 0;
+    virtual int UndoEdit() = 0;
+
+    virtual void SetBounds(int width, int height) = 0;
+    // Each returns 0 or a message id.
+    virtual int Rotate(double degrees, int oldWidth, int oldHeight, int newWidth, int newHeight) = 0;
+    virtual int Scale(double xFactor, double yFactor) = 0;
+    // topBottom: mirrored top to bottom about the image centre, else left to right.
+    virtual int Mirror(bool topBottom, int width, int height) = 0;
+    // The view's zoom changed (1/256 units).
+    virtual void SetDisplayZoom(int zoom) = 0;
+};

@@ -1,0 +1,217 @@
+#pragma once
+// The document of one image window and the automation object "Velmora.Image": the image,
+// its five overlay planes, the one-level undo, the calibration, the annotation layer and
+// the file road with the side files beside the image.
+#include "analysis/Calibration.h"
+#include "analysis/ObjectMap.h"
+#include "app/DocTemplate.h"
+#include "app/TeskDocument.h"
+#include "app/ToolDialog.h"
+#include "image/DocAnnotations.h"
+#include "image/TeskBitmap.h"
+#include "image/TeskOverlay.h"
+#include "kit/KitDlg.h"
+
+#include <QPoint>
+#include <QSet>
+#include <QString>
+#include <array>
+#include <functional>
+#include <memory>
+
+class CBusyGuard;
+struct KitFileInfo;
+class CImageViewHooks;
+class CWaitCursor;
+
+// UpdateDocument flags; the same value reaches the views as their update hint.
+namespace imagedoc {
+constexpr int UpdatePalette = 1;
+constexpr int UpdateGeometry = 2;
+constexpr int UpdatePixels = 4;
+constexpr int UpdatePlanes = 8;
+constexpr int UpdateDropUndo = 16;
+constexpr int UpdateAll = 63;
+constexpr int ZoomUnit = 256;   // zoom values are in 1/256
+constexpr int ZoomMin = 8;      // 1/32
+constexpr int ZoomMax = 8192;   // 32
+} // namespace imagedoc
+
+// The modal dialogs the document's commands show, replaceable so that tests never open
+// one. Each returns the kit dialog's result: 1 on OK, -150 when cancelled.
+struct CImageDocDialogs {
+    std::function<int(KitSaveFileRecord& record)> save;
+    // angle in hundredths of a degree, clockwise.
+    std::function<int(const KitBitmap* image, int* angle, int* flags, KitColorRef* fill, int options)> rotate;
+    std::function<int(const KitBitmap* image, int* width, int* height, int mode)> resize;
+};
+
+class CImageDoc : public CTeskDocument, public CToolDocument {
+    Q_OBJECT
+    Q_PROPERTY(int Width READ GetWidth)
+    Q_PROPERTY(int Height READ GetHeight)
+    Q_PROPERTY(int BitsPerPixel READ GetBitsPerPixel)
+public:
+    CImageDoc();
+    ~CImageDoc() override;
+
+    // Makes the image template build image documents; `view` makes their view.
+    static void RegisterTemplate(CDocTemplate* imageTemplate, CDocTemplate::ViewFactory view = {},
+                                 CDocTemplate::FrameFactory frame = {});
+    static CImageDocDialogs& Dialogs();
+    // The annotation layer every new image document gets; none: images have no annotations.
+    static void SetAnnotationFactory(std::function<std::unique_ptr<CDocAnnotations>()> factory);
+    // The automation-name counter all image documents share.
+    static void ResetAutomationCounter(int next = 0);
+
+    // Document overridables.
+    bool OnNewDocument() override;
+    bool OnOpenDocument(const QString& path) override;
+    bool OnSaveDocument(const QString& path) override;
+    void OnCloseDocument() override;
+    bool SaveModified() override;
+    bool CanCloseFrame(CChildFrame* frame) override;
+    void SetPathName(const QString& path, bool addToRecentFiles = true) override;
+    // An empty path runs the Save As command; true when saved.
+    bool DoSave(const QString& path);
+    bool IsModified() const;
+    void SetTitle(const QString& title);
+    void RefreshTitle();
+
+    // What the view and the other parts read.
+    CTeskBitmap* GetBitmap() const { return m_pBitmap.get(); }
+    int GetWidth() const { return m_pBitmap ? m_pBitmap->Width() : 0; }
+    int GetHeight() const { return m_pBitmap ? m_pBitmap->Height() : 0; }
+    int GetBitsPerPixel() const { return m_pBitmap ? m_pBitmap->BitsPerPixel() : 0; }
+    int GetPixel(int x, int y, std::uint16_t* r, std::uint16_t* g, std::uint16_t* b) const;
+    int GetPixelAt(const QPoint* p, std::uint16_t* r, std::uint16_t* g, std::uint16_t* b) const;
+    QString GetImageName() const;
+    QString GetAutomationName() const { return m_strAutomationName; }
+    void SetAutomationName(const QString& source);
+    void SetCloseAllowed(bool allowed) override { m_bCloseAllowed = allowed; }
+    bool IsCloseAllowed() const { return m_bCloseAllowed; }
+    QWidget* FirstViewFrame() const override;
+    void EnableFrame(bool enable);
+    int CountExistingPlanes() const;
+    // The plane, made (cleared, default colour, shown) on first use; nullptr on failure.
+    CTeskOverlay* GetOverlay(int plane);
+    // The plane as it stands, never made here; nullptr outside 0..4.
+    CTeskOverlay* PlaneAt(int plane) const;
+    bool IsPointInImage(int x, int y) const;
+    bool IsRectInImage(int x1, int y1, int x2, int y2) const;
+    CCalibration& Calibration() { return m_calibration; }
+    const CCalibration& UndoCalibration() const { return m_undoCalibration; }
+    CObjectMap& ObjectMap() { return m_objectMap; }
+    CDocAnnotations* Annotations() const { return m_annotations.get(); }
+    const KitSaveOptions& SaveOptions() const { return m_saveOptions; }
+    QPoint m_ptContextObject;
+    CModelessToolDialog* m_pIntensityCalibrationDlg = nullptr;
+    CModelessToolDialog* m_pDistanceCalibrationDlg = nullptr;
+    CModelessToolDialog* m_pTrackingDlg = nullptr;
+
+    // The zoom of the image window, in 1/256.
+    int Zoom() const { return m_nZoom; }
+    void SetZoom(int zoom);
+    bool IsBusy() const { return m_bBusy; }
+    bool IsPermanent() const { return m_bPermanent; }
+
+    // The file road; each returns 0 or a message id.
+    int LoadImageFiles(const QString& path);
+    int WriteImageFiles(const QString& path, int format, int bitsPerPixel, int quality);
+    int SaveAsCommand();
+
+    // The operation frame.
+    void BeginOperation(bool withAnnotations);
+    int EndOperation(int kitResult);
+    int SnapshotForUndo(bool withAnnotations);
+    void RestoreUndoSnapshot();
+    void FreeUndo();
+    void FreeContents();
+    bool CanUndo() const;
+    bool HasUndoImage() const { return m_pUndoBitmap != nullptr; }
+    const CTeskOverlay* UndoPlaneAt(int plane) const;
+    void UpdateDocument(int flags);
+    int Init();
+
+    // Geometry helpers.
+    int CopyPlanesFrom(const CImageDoc& other);
+    int ReplaceImage(const CTeskBitmap* source);
+    void SnapIfOption();
+
+    // Automation.
+    Q_INVOKABLE int Show();
+    Q_INVOKABLE int Activate();
+    Q_INVOKABLE int MakePermanent();
+    Q_INVOKABLE int Save();
+    Q_INVOKABLE int SaveAs(const QString& path, int format, int bitsPerPixel, int quality, int overwrite);
+    Q_INVOKABLE int Undo();
+    Q_INVOKABLE int RestoreImage();
+    Q_INVOKABLE int ConvertToGrayScale();
+    Q_INVOKABLE int Rotate(double angle, bool flags, int red, int green, int blue);
+    Q_INVOKABLE int Resize(int width, int height);
+    Q_INVOKABLE int Resample(int width, int height);
+    Q_INVOKABLE int FlipHorizontal();
+    Q_INVOKABLE int FlipVertical();
+    Q_INVOKABLE QObject* Duplicate();
+    Q_INVOKABLE int SetZoomLevel(double zoom);
+
+    // Menu commands.
+    int OnRestore();
+    int OnRotateAnyAngle();
+    int OnResizeCommand(bool resample);
+
+signals:
+    // UpdateAllViews: the hint says what changed (the UpdateDocument flags).
+    void documentUpdated(int hint);
+    void zoomChanged(int zoom);
+
+private:
+    enum class Geometry { Rotate, Resize, Resample, FlipHorizontal, FlipVertical };
+    struct GeometryArgs {
+        int angle = 0, flags = 0, width = 0, height = 0;
+        KitColorRef fill = 0;
+        double degrees = 0;
+    };
+    int RunGeometry(Geometry kind, const GeometryArgs& args);
+    int RunSizing(Geometry kind, int width, int height);
+    // 0 when the image has a file to come back from; else 20413 or 18009, reported.
+    int CheckRestorable() const;
+    int GeometryOnBitmap(Geometry kind, const GeometryArgs& args, CTeskBitmap* bitmap, bool plane);
+    int TransformAnnotations(Geometry kind, const GeometryArgs& args, int oldWidth, int oldHeight);
+    CImageViewHooks* ViewHooks() const;
+    bool CloseRefused(bool react);
+    void ForceClose();
+    void RegisterCommands();
+    int LoadImageBitmap(const QString& path, CTeskBitmap& into, KitFileInfo* info);
+    int InstallLoadedImage(const QString& path, CTeskBitmap& loaded, const KitFileInfo& info);
+    int LoadSideFiles(const QString& path);
+    // Whether a side file may be written or deleted now; asks about one that failed to load.
+    bool MaySideFile(const QString& sideFile, const QString& imagePath, bool* reported);
+    void NoteSideFile(const QString& sideFile, int result);
+    void SetNewImageSaveOptions();
+
+    bool m_bBusy = false;
+    std::unique_ptr<CTeskBitmap> m_pBitmap;
+    std::unique_ptr<CTeskBitmap> m_pPrintBitmap;
+    std::array<std::unique_ptr<CTeskOverlay>, kOverlayCount> m_pOverlays;
+    std::unique_ptr<CTeskBitmap> m_pUndoBitmap;
+    std::array<std::unique_ptr<CTeskOverlay>, kOverlayCount> m_pUndoOverlays;
+    KitSaveOptions m_saveOptions;
+    CObjectMap m_objectMap;
+    CCalibration m_undoCalibration;
+    CCalibration m_calibration;
+    std::unique_ptr<CBusyGuard> m_pBusyGuard;
+    QString m_strBaseTitle;
+    bool m_bCloseAllowed = true;
+    bool m_bUndoModified = false;
+    QString m_strAutomationName;
+    std::unique_ptr<CDocAnnotations> m_annotations;
+
+    int m_nZoom = imagedoc::ZoomUnit;
+    bool m_bPermanent = false;
+    bool m_bSnapshotFailed = false;
+    bool m_bImageLoaded = false;
+    std::unique_ptr<CWaitCursor> m_pWaitCursor;
+    // Side files that could not be read: never replaced or deleted without asking.
+    QSet<QString> m_failedSideFiles;
+};
