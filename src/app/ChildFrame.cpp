@@ -38,9 +38,14 @@ void CChildFrame::closeEvent(QCloseEvent* e)
         return;
     }
     if (doc->Views().size() <= 1) {
-        // The last window takes the document with it.
+        // The last window takes the document with it, unless the document refuses to go.
         m_closing = true;
         doc->OnCloseDocument();
+        if (!doc->IsClosing()) {
+            m_closing = false;
+            e->ignore();
+            return;
+        }
     }
     QMdiSubWindow::closeEvent(e);
 }

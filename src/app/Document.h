@@ -25,11 +25,12 @@ public:
     // it through the application.
     virtual void SetPathName(const QString& path, bool addToRecentFiles = true);
     QString GetTitle() const { return m_title; }
-    void SetTitle(const QString& title);
+    virtual void SetTitle(const QString& title);
     // The file name with its extension, or the title while the document has no file.
-    QString GetDisplayName() const;
+    virtual QString GetDisplayName() const;
 
-    bool IsModified() const { return m_modified; }
+    // Documents whose data lives elsewhere (bitmaps, planes) answer for themselves.
+    virtual bool IsModified() const { return m_modified; }
     void SetModifiedFlag(bool modified = true);
 
     QList<CView*> Views() const;

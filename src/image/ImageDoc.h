@@ -74,8 +74,10 @@ public:
     void SetPathName(const QString& path, bool addToRecentFiles = true) override;
     // An empty path runs the Save As command; true when saved.
     bool DoSave(const QString& path);
-    bool IsModified() const;
-    void SetTitle(const QString& title);
+    bool IsModified() const override;
+    void SetTitle(const QString& title) override;
+    // Lists of images show the name, not the window title with its zoom and mark.
+    QString GetDisplayName() const override { return GetImageName(); }
     void RefreshTitle();
 
     // What the view and the other parts read.

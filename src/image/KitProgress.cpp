@@ -40,8 +40,19 @@ CPercentProgress::CPercentProgress(bool cancellable, const QString& text)
 {
 }
 
+void CPercentProgress::Start()
+{
+    m_cancelPending = SetProgress(0, 100, m_text, false);
+}
+
 int CPercentProgress::SetPercent(int percent)
 {
+    if (m_cancelPending) {
+        m_cancelPending = false;
+        if (IsCancellable())
+            ReportError(20945);
+        return kit::ErrUserCancel;
+    }
     return SetProgress(percent, 100, m_text, IsCancellable()) ? kit::ErrUserCancel : kit::Ok;
 }
 
@@ -49,7 +60,7 @@ CKitProgress::CKitProgress(bool cancellable, const QString& text) : CPercentProg
 {
     kitScopes().push_back(this);
     m_previous = KitSetProgressCallback(&CKitProgress::StatusCallback);
-    SetProgress(0, 100, QString(), false);
+    Start();
 }
 
 CKitProgress::CKitProgress(bool cancellable, int stringId) : CKitProgress(cancellable, textOf(stringId)) {}
@@ -79,7 +90,7 @@ int CKitProgress::StatusCallback(int percent)
 CFileProgressWindow::CFileProgressWindow(bool cancellable, const QString& text) : CPercentProgress(cancellable, text)
 {
     fileWindows().push_back(this);
-    SetProgress(0, 100, QString(), false);
+    Start();
 }
 
 CFileProgressWindow::~CFileProgressWindow() { std::erase(fileWindows(), this); }

@@ -18,8 +18,13 @@ public:
     int SetPercent(int percent);
     const QString& Text() const { return m_text; }
 
+protected:
+    // Shows the window at 0%; an Esc that arrives meanwhile stops the first update.
+    void Start();
+
 private:
     QString m_text;
+    bool m_cancelPending = false;
 };
 
 // While it lives, the kit's status callback drives this window. Scopes nest: when an

@@ -11,6 +11,7 @@
 #include <QCoreApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPointer>
 
 namespace {
 void flushDeletes() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
@@ -208,4 +209,23 @@ TEST(DocumentLifetime, DocumentsStillOpenGoWithTheirTemplates)
     }
     EXPECT_TRUE(open.isNull());
     EXPECT_TRUE(closing.isNull());
+}
+
+TEST_F(DocumentTest, AWindowStaysWhenItsDocumentRefusesToClose)
+{
+    FakeDoc* doc = open(MakeFile(dir, "keep.tif"));
+    ASSERT_TRUE(doc);
+    QPointer<FakeDoc> guard(doc);
+    QMdiSubWindow* frame = mdi.subWindowList().value(0);
+    ASSERT_TRUE(frame);
+    doc->refuseClose = true;
+    EXPECT_FALSE(frame->close());
+    flushDeletes();
+    ASSERT_TRUE(guard);
+    EXPECT_EQ(mdi.subWindowList().size(), 1);
+    doc->refuseClose = false;
+    EXPECT_TRUE(frame->close());
+    flushDeletes();
+    EXPECT_FALSE(guard);
+    EXPECT_TRUE(mdi.subWindowList().isEmpty());
 }

@@ -24,7 +24,14 @@ public:
             return false;
         return CTeskDocument::OnSaveDocument(path);
     }
+    // A document that stays, as one does while a macro is paused.
+    void OnCloseDocument() override
+    {
+        if (!refuseClose)
+            CTeskDocument::OnCloseDocument();
+    }
     bool saveSucceeds = true;
+    bool refuseClose = false;
     QStringList savedTo;
 };
 

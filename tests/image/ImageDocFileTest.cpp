@@ -286,6 +286,10 @@ TEST_F(ImageDocFileTest, NewImagesTakeTheOptionsAndTheirNamesAndTitles)
     EXPECT_EQ(b->GetAutomationName(), "Image1");
     EXPECT_EQ(a->GetTitle(), "Image1 (1x) *") << "a new image is modified";
     EXPECT_EQ(a->GetImageName(), "Image1");
+    // The document layer sees the image's own answers (image lists, save-if-modified).
+    CDocument* base = a;
+    EXPECT_EQ(base->GetDisplayName(), "Image1");
+    EXPECT_TRUE(base->IsModified());
     a->SetZoom(512);
     EXPECT_EQ(a->GetTitle(), "Image1 (2x) *");
     a->SetZoom(128);

@@ -98,6 +98,15 @@ TEST_F(KitProgressTest, EscStopsTheKitCallShowsTheCancelOnceAndHaltsTheMacro)
     EXPECT_FALSE(macroRunning);
 }
 
+TEST_F(KitProgressTest, AnEscPressedAsTheWindowOpensIsNotLost)
+{
+    pressEsc();
+    CKitProgress scope(true, "Combining");
+    EXPECT_EQ(combine(), kit::ErrUserCancel);
+    ASSERT_EQ(prompter.shown.size(), 1u);
+    EXPECT_EQ(prompter.shown[0].text, "Operation canceled at your request.");
+}
+
 TEST_F(KitProgressTest, ScopeShowsItsTextWhileTheKitWorks)
 {
     StringTable::RemoveForTest(90201);
