@@ -2,6 +2,7 @@
 #include "app/MessageFormat.h"
 #include "app/StringTable.h"
 #include "app/TeskApp.h"
+#include "macro/MacroSupport.h"
 
 #include <QApplication>
 #include <cstdio>
@@ -21,10 +22,13 @@ int main(int argc, char** argv)
     }
     QApplication qapp(argc, argv);
     CTeskApp app;
+    // Macro documents come first, so that /RunMacro and /LoadMacro find them at start-up.
+    MacroSupport::InstallDocuments(app);
     if (!app.InitInstance(QCoreApplication::arguments())) {
         app.ExitInstance();
         return 1;
     }
+    MacroSupport::InstallHooks(app);
     qapp.exec();
     return app.ExitInstance();
 }

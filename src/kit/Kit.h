@@ -47,8 +47,9 @@ constexpr int RotateResize = 0x0001;
 // A put-pixel value whose high 16 bits are all ones carries a raw deep-grey word.
 constexpr std::uint32_t DeepGrayMarker = 0xFFFF0000u;
 
-// The largest pixel buffer the kit allocates; 30000 x 30000 x 32 bits fits.
-constexpr std::int64_t MaxBitmapBytes = std::int64_t(4) << 30;
+// The largest pixel buffer the kit allocates, files included: 30000 x 30000 x 32 bits
+// exactly.
+constexpr std::int64_t MaxBitmapBytes = std::int64_t(30000) * 30000 * 4;
 constexpr int MaxDimension = 1 << 20;
 
 struct VersionInfo {

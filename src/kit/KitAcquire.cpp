@@ -111,9 +111,12 @@ int Assemble(const std::vector<Frame>& frames, KitBitmap& out)
     const SANE_Parameters& p = frames.front().params;
     const int width = p.pixels_per_line;
     const std::size_t bpl = std::size_t(p.bytes_per_line);
-    const int height = int(frames.front().bytes.size() / bpl); // hand scanners say -1 lines
-    if (height <= 0)
+    const std::size_t lines = frames.front().bytes.size() / bpl; // hand scanners say -1 lines
+    if (lines == 0)
         return kit::ErrImageEmpty;
+    if (lines > std::size_t(kit::MaxDimension))
+        return kit::ErrBadSize;
+    const int height = int(lines);
     const bool gray = p.format == SANE_FRAME_GRAY;
     const bool rgb = p.format == SANE_FRAME_RGB;
     const int depth = p.depth;

@@ -1,11 +1,12 @@
 #pragma once
 // What the file dispatcher (KitFile.cpp) and the codecs share. Not part of the kit's
 // public interface: callers use KitFile.h.
-#include "KitBitmap.h"
-#include "KitStatus.h"
+#include "Kit.h"
 
 #include <cstdint>
 #include <functional>
+#include <new>
+#include <stdexcept>
 #include <span>
 #include <string>
 #include <vector>
@@ -29,21 +30,18 @@ struct Progress {
     bool row(int y) const { return !onRow || onRow(y) == 1; }
 };
 
-// Largest pixel buffer we allocate: 30000 x 30000 at 32 bits still fits.
-constexpr std::int64_t MaxBitmapBytes = std::int64_t(30000) * 30000 * 4;
+using kit::MaxBitmapBytes;
 
 // Gives `bitmap` fresh zeroed pixel data of the given size and depth and marks it allocated;
-// palette, grey flag and significant bits are reset. Sizes are checked in 64 bits.
+// palette, grey flag and significant bits are reset. The kernel's size check and codes.
 int AllocBitmap(KitBitmap& bitmap, int width, int height, int bitsPerPixel);
-bool IsGrayRamp(const std::vector<KitRgbQuad>& palette, int bitsPerPixel);
+// The grey ramp of 2^bpp entries (1 to 8 bits), flagged grey.
 void SetGrayRamp(KitBitmap& bitmap);
 // A bitmap without a palette of its own: the grey ramp at 1 to 8 bits, deep grey at 16.
 void SetGrayKind(KitBitmap& bitmap, int significantBits);
 // Pads or cuts the palette to 2^bpp entries (1, 4, 8 bits) and sets the grey flag from it.
 void CompletePalette(KitBitmap& bitmap);
 
-// Expands row y of any depth to B, G, R bytes (3 * width).
-void RowToBgr(const KitBitmap& bitmap, int y, std::uint8_t* out);
 // The bitmap at another depth (see KitLoadFile for what is possible).
 int ConvertDepth(const KitBitmap& source, int bitsPerPixel, KitBitmap& target);
 
@@ -61,6 +59,21 @@ inline std::uint16_t FileToDeep(std::uint16_t value, int significantBits)
         return std::uint16_t(value & 0x3FF);
     return value;
 }
+// Runs a codec body that reports through its own state, so that the library handles are
+// freed after it whatever happens; false when it ran out of memory.
+template <typename F>
+bool RanInMemory(F body)
+{
+    try {
+        body();
+        return true;
+    } catch (const std::bad_alloc&) {
+        return false;
+    } catch (const std::length_error&) {
+        return false;
+    }
+}
+
 // Significant bits from a maximum sample value a file states (0 when it states none).
 int SignificantBitsFromMax(unsigned maxValue);
 

@@ -2,6 +2,7 @@
 // fields and the OS/2 1.x and 2.x headers; writes 1, 4, 8, 16 (RGB555), 24 and 32 bits,
 // RLE for 4 and 8 bits and the two OS/2 headers.
 #include "KitCodec.h"
+#include "KitInternal.h"
 #include "KitFileFormats.h"
 
 #include <algorithm>
@@ -247,7 +248,7 @@ int BmpInfo(std::span<const std::uint8_t> file, PageInfo& info)
             const std::uint8_t* q = &file[h.paletteOffset + k * std::size_t(h.paletteEntrySize)];
             pal[k] = {q[0], q[1], q[2], 0};
         }
-        info.gray = IsGrayRamp(pal, h.bpp);
+        info.gray = kit::detail::paletteIsRamp(pal, h.bpp);
     }
     return kit::Ok;
 }

@@ -1,5 +1,6 @@
 // GIF through giflib: palette images of 1 to 8 bits; each frame is a page.
 #include "KitCodec.h"
+#include "KitInternal.h"
 #include "KitFile.h"
 
 #include <gif_lib.h>
@@ -80,7 +81,7 @@ int GifInfo(const std::string& path, int page, PageInfo& info)
     std::vector<KitRgbQuad> palette(std::size_t(1) << info.bitsPerPixel);
     for (int i = 0; f.map && i < f.map->ColorCount && i < int(palette.size()); ++i)
         palette[i] = {f.map->Colors[i].Blue, f.map->Colors[i].Green, f.map->Colors[i].Red, 0};
-    info.gray = IsGrayRamp(palette, info.bitsPerPixel);
+    info.gray = kit::detail::paletteIsRamp(palette, info.bitsPerPixel);
     info.format = kit::FormatGif;
     info.pageCount = g->ImageCount;
     return kit::Ok;
@@ -144,6 +145,8 @@ int GifSave(const std::string& path, const KitBitmap& source)
             return kit::ErrBadBpp;
         b = &converted;
     }
+    if (b->width > 0xFFFF || b->height > 0xFFFF)
+        return kit::ErrBadSize; // the screen and image sizes are 16-bit fields
     const int bpp = b->bitsPerPixel;
     const int count = 1 << bpp;
     std::unique_ptr<ColorMapObject, void (*)(ColorMapObject*)> map(GifMakeMapObject(count, nullptr), GifFreeMapObject);
@@ -153,6 +156,7 @@ int GifSave(const std::string& path, const KitBitmap& source)
         const KitRgbQuad q = i < int(b->palette.size()) ? b->palette[i] : KitRgbQuad{};
         map->Colors[i] = {q.red, q.green, q.blue};
     }
+    std::vector<GifPixelType> line(std::size_t(b->width)); // before the handle it would leak
     int error = 0;
     GifFileType* g = EGifOpenFileName(path.c_str(), false, &error);
     if (!g)
@@ -161,7 +165,6 @@ int GifSave(const std::string& path, const KitBitmap& source)
     if (EGifPutScreenDesc(g, b->width, b->height, bpp, 0, map.get()) != GIF_OK
         || EGifPutImageDesc(g, 0, 0, b->width, b->height, false, nullptr) != GIF_OK)
         rc = kit::ErrFileWrite;
-    std::vector<GifPixelType> line(std::size_t(b->width));
     for (int y = 0; y < b->height && rc == kit::Ok; ++y) {
         const std::uint8_t* r = b->row(y);
         for (int x = 0; x < b->width; ++x)

@@ -125,7 +125,8 @@ int Read(const std::string& path, bool decode, PageInfo& info, KitBitmap* bitmap
     s->err.base.error_exit = OnError;
     s->err.base.emit_message = OnMessage;
     s->err.rc = kit::Ok;
-    ReadBody(*s);
+    if (!RanInMemory([&] { ReadBody(*s); }))
+        s->rc = kit::ErrMemory;
     jpeg_destroy_decompress(&s->cinfo);
     if (s->rc != kit::Ok)
         return s->rc;
@@ -203,7 +204,8 @@ int JpegSave(const std::string& path, const KitBitmap& source, int quality)
     s->cinfo.err = jpeg_std_error(&s->err.base);
     s->err.base.error_exit = OnError;
     s->err.rc = kit::Ok;
-    WriteBody(*s);
+    if (!RanInMemory([&] { WriteBody(*s); }))
+        s->rc = kit::ErrMemory;
     jpeg_destroy_compress(&s->cinfo);
     if (s->rc == kit::Ok && std::fflush(f.get()) != 0)
         s->rc = kit::ErrFileWrite;

@@ -1,6 +1,7 @@
 // The long tail of formats through Magick++. Palette images keep their colour map in
 // file order; grey deeper than 8 bits becomes deep grey.
 #include "KitCodec.h"
+#include "KitInternal.h"
 #include "KitFile.h"
 
 #include <Magick++.h>
@@ -267,7 +268,7 @@ int MagickSave(const std::string& path, const std::string& magick, const KitBitm
             if (!px || (indexed && !ix))
                 return kit::ErrMemory;
             const std::uint8_t* in = b.row(y);
-            RowToBgr(b, y, bgr.data());
+            kit::detail::rowToBgr(b, y, bgr.data());
             for (int x = 0; x < b.width; ++x) {
                 if (deep) {
                     const double v = DeepToFile(std::uint16_t(in[2 * x] | (in[2 * x + 1] << 8)), b.significantBits);

@@ -178,12 +178,13 @@ int PcxSave(const KitBitmap& source, std::vector<std::uint8_t>& o)
             return rc;
         b = &converted;
     }
-    if (b->width > 0xFFFF || b->height > 0xFFFF)
-        return kit::ErrBadSize;
     const int bpp = b->bitsPerPixel;
     const int bitsPerPlane = bpp == 1 || bpp == 4 ? 1 : 8;
     const int planes = bpp == 4 ? 4 : bpp == 24 ? 3 : 1;
     const int planeBytes = ((b->width * bitsPerPlane + 15) / 16) * 2; // even, as the format wants
+    // The last coordinate and the plane's byte count are both 16-bit fields.
+    if (b->width > 0xFFFF || b->height > 0xFFFF || planeBytes > 0xFFFF)
+        return kit::ErrBadSize;
     o.assign(128, 0);
     o[0] = 0x0A;
     o[1] = 5;

@@ -1,5 +1,6 @@
 // PNG through libpng: palettes of 1, 2, 4 and 8 bits, grey of 1 to 16 bits, RGB and RGBA.
 #include "KitCodec.h"
+#include "KitInternal.h"
 #include "KitFile.h"
 
 #include <png.h>
@@ -198,7 +199,8 @@ int Read(const std::string& path, bool decode, PageInfo& info, KitBitmap* bitmap
     }
     png_set_user_limits(s.png, 0x7FFFFFF, 0x7FFFFFF);
     png_init_io(s.png, f.get());
-    ReadBody(s);
+    if (!RanInMemory([&] { ReadBody(s); }))
+        s.rc = kit::ErrMemory;
     png_destroy_read_struct(&s.png, &s.info, nullptr);
     if (s.rc != kit::Ok)
         return s.rc;
@@ -230,7 +232,7 @@ void WriteBody(WriteState& s)
     int colorType = PNG_COLOR_TYPE_RGB, depth = 8;
     if (bpp <= 8) {
         depth = bpp;
-        colorType = IsGrayRamp(b.palette, bpp) ? PNG_COLOR_TYPE_GRAY : PNG_COLOR_TYPE_PALETTE;
+        colorType = kit::detail::paletteIsRamp(b.palette, bpp) ? PNG_COLOR_TYPE_GRAY : PNG_COLOR_TYPE_PALETTE;
     } else if (bpp == 16) {
         depth = 16;
         colorType = PNG_COLOR_TYPE_GRAY;
@@ -312,7 +314,8 @@ int PngSave(const std::string& path, const KitBitmap& source)
         return kit::ErrMemory;
     }
     png_init_io(s.png, f.get());
-    WriteBody(s);
+    if (!RanInMemory([&] { WriteBody(s); }))
+        s.rc = kit::ErrMemory;
     png_destroy_write_struct(&s.png, &s.info);
     if (s.rc == kit::Ok && std::fflush(f.get()) != 0)
         s.rc = kit::ErrFileWrite;

@@ -1,6 +1,7 @@
 // Targa files: colour-mapped, true-colour (15/16, 24, 32 bits) and grey, plain or
 // run-length coded on read; written plain, so that palettes and RGB555 stay exact.
 #include "KitCodec.h"
+#include "KitInternal.h"
 #include "KitFileFormats.h"
 
 #include <algorithm>
@@ -92,6 +93,8 @@ int TgaLoad(std::span<const std::uint8_t> f, KitBitmap& bitmap, const Progress& 
     }
     const int pixelBytes = (h.depth + 7) / 8;
     const bool rle = (h.type & 8) != 0;
+    if (at > f.size())
+        return kit::ErrFileRead; // an image id longer than the file
     if (!rle && f.size() - at < std::size_t(h.width) * std::size_t(h.height) * std::size_t(pixelBytes))
         return kit::ErrFileRead; // before allocating for pixels that are not there
     KitBitmap b;
@@ -179,7 +182,7 @@ int TgaSave(const KitBitmap& source, std::vector<std::uint8_t>& o)
     if (b->width > 0xFFFF || b->height > 0xFFFF)
         return kit::ErrBadSize;
     const int bpp = b->bitsPerPixel;
-    const bool gray = bpp == 8 && IsGrayRamp(b->palette, 8);
+    const bool gray = bpp == 8 && kit::detail::paletteIsRamp(b->palette, 8);
     const bool mapped = bpp <= 8 && !gray;
     const int entries = mapped ? 1 << bpp : 0;
     o.assign(18, 0);

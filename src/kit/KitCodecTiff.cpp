@@ -1,6 +1,7 @@
 // TIFF through libtiff: 1 to 16 bits grey, palettes, RGB and RGBA, multi-page; CMYK,
 // YCbCr, tiled and planar files load through libtiff's RGBA reader as 24 bits.
 #include "KitCodec.h"
+#include "KitInternal.h"
 #include "KitFile.h"
 
 #include <tiffio.h>
@@ -383,7 +384,7 @@ int TiffSave(const std::string& path, const KitBitmap& source, int format, bool 
         spp = 1;
         const bool blackWhite = bpp == 1 && b->palette.size() >= 2 && b->palette[0] == KitRgbQuad{255, 255, 255, 0}
             && b->palette[1] == KitRgbQuad{0, 0, 0, 0};
-        photometric = IsGrayRamp(b->palette, bpp) ? PHOTOMETRIC_MINISBLACK
+        photometric = kit::detail::paletteIsRamp(b->palette, bpp) ? PHOTOMETRIC_MINISBLACK
             : blackWhite                          ? PHOTOMETRIC_MINISWHITE
                                                   : PHOTOMETRIC_PALETTE;
     } else if (bpp == 16) {

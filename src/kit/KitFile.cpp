@@ -4,6 +4,7 @@
 
 #include "Kit.h"
 #include "KitCodec.h"
+#include "KitInternal.h"
 
 #include <QDir>
 #include <QFile>
@@ -331,36 +332,40 @@ int KitLoadFile(const QString& path, KitBitmap& bitmap, int bitsPerPixel, int /*
     const std::string native = Native(path);
     KitBitmap loaded;
     int rc = kit::ErrFileFormat;
-    switch (d.codec) {
-    case Codec::Bmp:
-    case Codec::Tga:
-    case Codec::Pcx: {
-        QByteArray bytes;
-        rc = page != 0 ? kit::ErrBadParameter : ReadAll(path, bytes);
-        if (rc == kit::Ok)
-            rc = d.codec == Codec::Bmp ? kitcodec::BmpLoad(Span(bytes), loaded, progress)
-                : d.codec == Codec::Tga ? kitcodec::TgaLoad(Span(bytes), loaded, progress)
-                                        : kitcodec::PcxLoad(Span(bytes), loaded, progress);
-        break;
-    }
-    case Codec::Tiff:
-        rc = kitcodec::TiffLoad(native, page, loaded, progress);
-        break;
-    case Codec::Png:
-        rc = page != 0 ? kit::ErrBadParameter : kitcodec::PngLoad(native, loaded, progress);
-        break;
-    case Codec::Jpeg:
-        rc = page != 0 ? kit::ErrBadParameter : kitcodec::JpegLoad(native, loaded, progress);
-        break;
-    case Codec::Gif:
-        rc = kitcodec::GifLoad(native, page, loaded, progress);
-        break;
-    case Codec::Magick:
-        rc = kitcodec::MagickLoad(native, d.magick, page, loaded, progress);
-        break;
-    case Codec::None:
-        break;
-    }
+    // Out of memory anywhere in a codec is a code, and the caller's bitmap stays.
+    if (!kitcodec::RanInMemory([&] {
+        switch (d.codec) {
+        case Codec::Bmp:
+        case Codec::Tga:
+        case Codec::Pcx: {
+            QByteArray bytes;
+            rc = page != 0 ? kit::ErrBadParameter : ReadAll(path, bytes);
+            if (rc == kit::Ok)
+                rc = d.codec == Codec::Bmp ? kitcodec::BmpLoad(Span(bytes), loaded, progress)
+                    : d.codec == Codec::Tga ? kitcodec::TgaLoad(Span(bytes), loaded, progress)
+                                            : kitcodec::PcxLoad(Span(bytes), loaded, progress);
+            break;
+        }
+        case Codec::Tiff:
+            rc = kitcodec::TiffLoad(native, page, loaded, progress);
+            break;
+        case Codec::Png:
+            rc = page != 0 ? kit::ErrBadParameter : kitcodec::PngLoad(native, loaded, progress);
+            break;
+        case Codec::Jpeg:
+            rc = page != 0 ? kit::ErrBadParameter : kitcodec::JpegLoad(native, loaded, progress);
+            break;
+        case Codec::Gif:
+            rc = kitcodec::GifLoad(native, page, loaded, progress);
+            break;
+        case Codec::Magick:
+            rc = kitcodec::MagickLoad(native, d.magick, page, loaded, progress);
+            break;
+        case Codec::None:
+            break;
+        }
+    }))
+        rc = kit::ErrMemory;
     if (rc != kit::Ok)
         return rc;
     if (bitsPerPixel != 0 && bitsPerPixel != loaded.bitsPerPixel) {
@@ -380,11 +385,7 @@ int KitLoadBitmapFile(const QString& path, KitBitmap& bitmap, int bitsPerPixel, 
 
 int KitSaveFile(const QString& path, const KitBitmap& bitmap, int format, int bitsPerPixel, int quality)
 {
-    const int own = bitmap.bitsPerPixel;
-    if (!bitmap.allocated() || bitmap.width <= 0 || bitmap.height <= 0
-        || (own != 1 && own != 4 && own != 8 && own != 16 && own != 24 && own != 32)
-        || std::int64_t(bitmap.data.size()) < std::int64_t(bitmap.bytesPerLine) * bitmap.height
-        || bitmap.bytesPerLine != KitBytesPerLine(bitmap.width, bitmap.bitsPerPixel))
+    if (kit::detail::validate(&bitmap) != kit::Ok)
         return kit::ErrBadBitmap;
     if (path.isEmpty())
         return kit::ErrFileName;
@@ -420,7 +421,10 @@ int KitSaveFile(const QString& path, const KitBitmap& bitmap, int format, int bi
             return kit::ErrFileWrite;
     }
     temp.close();
-    if (int rc = Write(Native(temp.fileName()), *b, format, quality, append); rc != kit::Ok)
+    int rc = kit::ErrMemory;
+    if (!kitcodec::RanInMemory([&] { rc = Write(Native(temp.fileName()), *b, format, quality, append); }))
+        rc = kit::ErrMemory;
+    if (rc != kit::Ok)
         return rc;
     const QFile::Permissions keep = target.exists() ? QFile(path).permissions()
                                                     : QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther;

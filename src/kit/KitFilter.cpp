@@ -125,20 +125,6 @@ void fromWork(KitBitmap& b, const Work& w)
     }
 }
 
-// Rows [0, rows) in strips, f(y0, y1) per strip, the status callback between strips.
-template <typename F>
-int strips(int rows, F f)
-{
-    Progress progress(rows);
-    const int strip = std::clamp(rows / 32, 16, 256);
-    for (int y0 = 0; y0 < rows; y0 += strip) {
-        if (progress.step(y0) != Ok)
-            return ErrUserCancel;
-        f(y0, std::min(rows, y0 + strip));
-    }
-    return Ok;
-}
-
 // The common course: check, convert, filter into a new matrix, write back. OpenCV and
 // allocation failures come back as ErrMemory; a stop changes nothing.
 template <typename F>

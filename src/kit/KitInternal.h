@@ -81,15 +81,20 @@ int nearestIndex(const KitRgbQuad* palette, int count, int r, int g, int b);
 
 std::vector<KitRgbQuad> grayRamp(int entries);
 std::vector<KitRgbQuad> defaultPalette(int bpp, bool gray);
-bool paletteIsRamp(const KitBitmap& b);
+// The first 2^bpp entries are the grey ramp (1 to 8 bits).
+bool paletteIsRamp(const std::vector<KitRgbQuad>& palette, int bpp);
+inline bool paletteIsRamp(const KitBitmap& b) { return paletteIsRamp(b.palette, b.bitsPerPixel); }
 // Keeps the grey flag of paletted records in step with their palette.
 void refreshGray(KitBitmap& b);
 
 // Fresh pixel buffer (cleared) with the record's fields set; the palette is left alone.
 int allocate(KitBitmap& b, int width, int height, int bpp);
 
-// One row as width B, G, R, X quadruplets.
-void rowToBgrx(const KitBitmap& b, int y, std::uint8_t* out);
+// One row as width pixels of `step` bytes: B, G, R, and for a step of 4 an X byte (the
+// stored one at 32 bits, 0 otherwise).
+void rowToColors(const KitBitmap& b, int y, std::uint8_t* out, int step);
+inline void rowToBgrx(const KitBitmap& b, int y, std::uint8_t* out) { rowToColors(b, y, out, 4); }
+inline void rowToBgr(const KitBitmap& b, int y, std::uint8_t* out) { rowToColors(b, y, out, 3); }
 
 // Calls the status callback when the percent changes; step gives Ok or ErrUserCancel.
 class Progress {
@@ -110,6 +115,21 @@ void parallelRows(int begin, int end, F f)
         for (int j = r.start; j < r.end; ++j)
             f(j);
     }, stripes);
+}
+
+// Rows [0, rows) in strips of 16 to 256 rows, f(y0, y1) per strip on the calling thread,
+// the status callback between strips. Ok or ErrUserCancel.
+template <typename F>
+int strips(int rows, F f)
+{
+    Progress progress(rows);
+    const int strip = std::clamp(rows / 32, 16, 256);
+    for (int y0 = 0; y0 < rows; y0 += strip) {
+        if (progress.step(y0) != Ok)
+            return ErrUserCancel;
+        f(y0, std::min(rows, y0 + strip));
+    }
+    return Ok;
 }
 
 // Rows in strips: each strip in parallel, the status callback between strips on the

@@ -66,13 +66,16 @@ KitColorRef rawToColor(const KitBitmap& b, std::uint32_t raw)
     case 1:
     case 4:
     case 8: {
+        if (raw >= b.palette.size())
+            return 0;
         const KitRgbQuad& q = b.palette[raw];
         return KitRgb(q.red, q.green, q.blue);
     }
     case 16:
         if (b.gray) {
+            // Stray bits above the significant ones saturate rather than wrap.
             const int bits = deepBits(b);
-            const int v = rawToValue(raw, bits) >> (bits - 8);
+            const int v = std::min(255, rawToValue(raw, bits) >> (bits - 8));
             return KitRgb(v, v, v);
         } else {
             const int r = (raw >> 10) & 31, g = (raw >> 5) & 31, bl = raw & 31;
@@ -140,20 +143,16 @@ std::vector<KitRgbQuad> defaultPalette(int bpp, bool gray)
     return p;
 }
 
-bool paletteIsRamp(const KitBitmap& b)
+bool paletteIsRamp(const std::vector<KitRgbQuad>& palette, int bpp)
 {
-    if (!isPaletted(b.bitsPerPixel))
+    if (!isPaletted(bpp))
         return false;
-    const int n = 1 << b.bitsPerPixel;
-    if (b.palette.size() < std::size_t(n))
+    const std::vector<KitRgbQuad> ramp = grayRamp(1 << bpp);
+    if (palette.size() < ramp.size())
         return false;
-    for (int i = 0; i < n; ++i) {
-        const int v = i * 255 / (n - 1);
-        const KitRgbQuad& q = b.palette[std::size_t(i)];
-        if (q.red != v || q.green != v || q.blue != v)
-            return false;
-    }
-    return true;
+    return std::equal(ramp.begin(), ramp.end(), palette.begin(), [](const KitRgbQuad& a, const KitRgbQuad& b) {
+        return a.red == b.red && a.green == b.green && a.blue == b.blue;
+    });
 }
 
 void refreshGray(KitBitmap& b)
@@ -184,30 +183,30 @@ int allocate(KitBitmap& b, int width, int height, int bpp)
     return Ok;
 }
 
-void rowToBgrx(const KitBitmap& b, int y, std::uint8_t* out)
+void rowToColors(const KitBitmap& b, int y, std::uint8_t* out, int step)
 {
     const std::uint8_t* row = b.row(y);
     const int w = b.width;
-    switch (b.bitsPerPixel) {
-    case 24:
-        for (int x = 0; x < w; ++x) {
-            out[4 * x] = row[3 * x];
-            out[4 * x + 1] = row[3 * x + 1];
-            out[4 * x + 2] = row[3 * x + 2];
-            out[4 * x + 3] = 0;
-        }
+    const int bpp = b.bitsPerPixel;
+    if (bpp == step * 8) {
+        std::memcpy(out, row, std::size_t(w) * std::size_t(step));
         return;
-    case 32:
-        std::memcpy(out, row, std::size_t(w) * 4);
-        return;
-    default:
-        for (int x = 0; x < w; ++x) {
-            const KitColorRef c = rawToColor(b, readRaw(row, x, b.bitsPerPixel));
-            out[4 * x] = std::uint8_t(KitBlue(c));
-            out[4 * x + 1] = std::uint8_t(KitGreen(c));
-            out[4 * x + 2] = std::uint8_t(KitRed(c));
-            out[4 * x + 3] = 0;
+    }
+    for (int x = 0; x < w; ++x) {
+        std::uint8_t* o = out + std::size_t(x) * std::size_t(step);
+        if (bpp == 24 || bpp == 32) {
+            const std::uint8_t* in = row + std::size_t(x) * std::size_t(bpp / 8);
+            o[0] = in[0];
+            o[1] = in[1];
+            o[2] = in[2];
+        } else {
+            const KitColorRef c = rawToColor(b, readRaw(row, x, bpp));
+            o[0] = std::uint8_t(KitBlue(c));
+            o[1] = std::uint8_t(KitGreen(c));
+            o[2] = std::uint8_t(KitRed(c));
         }
+        if (step == 4)
+            o[3] = 0;
     }
 }
 
@@ -232,12 +231,21 @@ KitProgressCallback KitSetProgressCallback(KitProgressCallback callback)
     return previous;
 }
 
-int KitCheckSize(int width, int height, int bitsPerPixel)
+namespace {
+int checkShape(int width, int height, int bitsPerPixel)
 {
     if (!validStorageBpp(bitsPerPixel))
         return ErrBadBpp;
     if (width <= 0 || height <= 0 || width > MaxDimension || height > MaxDimension)
         return ErrBadSize;
+    return Ok;
+}
+} // namespace
+
+int KitCheckSize(int width, int height, int bitsPerPixel)
+{
+    if (const int rc = checkShape(width, height, bitsPerPixel); rc != Ok)
+        return rc;
     const std::int64_t bytes = std::int64_t(KitBytesPerLine(width, bitsPerPixel)) * height;
     return bytes > MaxBitmapBytes ? ErrMemory : Ok;
 }
@@ -253,10 +261,8 @@ int KitInitBitmap(KitBitmap* b, int width, int height, int bitsPerPixel)
 {
     if (!b)
         return ErrBadParameter;
-    if (!validStorageBpp(bitsPerPixel))
-        return ErrBadBpp;
-    if (width <= 0 || height <= 0 || width > MaxDimension || height > MaxDimension)
-        return ErrBadSize;
+    if (const int rc = checkShape(width, height, bitsPerPixel); rc != Ok)
+        return rc;
     *b = KitBitmap{};
     b->width = width;
     b->height = height;

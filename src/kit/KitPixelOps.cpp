@@ -36,14 +36,7 @@ inline bool planeBit(const std::uint8_t* row, int x) { return (row[x >> 3] >> (7
 template <typename F>
 int rowsOf(int top, int bottom, F f)
 {
-    Progress progress(bottom - top);
-    const int strip = std::clamp((bottom - top) / 32, 16, 256);
-    for (int y0 = top; y0 < bottom; y0 += strip) {
-        if (progress.step(y0 - top) != Ok)
-            return ErrUserCancel;
-        parallelRows(y0, std::min(bottom, y0 + strip), f);
-    }
-    return Ok;
+    return strips(bottom - top, [&](int y0, int y1) { parallelRows(top + y0, top + y1, f); });
 }
 
 // Writes `raw` wherever the plane bit equals `where`, within columns [left, right).

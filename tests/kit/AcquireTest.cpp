@@ -1,4 +1,5 @@
 // Acquisition from SANE's virtual "test" device, configured through a folder of our own.
+#include "KernelTestUtil.h"
 #include "kit/Kit.h"
 #include "kit/KitAcquire.h"
 #include "TestSupport.h"
@@ -199,9 +200,11 @@ TEST_F(Acquire, ProgressRisesToCompletionAndCancels)
     EXPECT_TRUE(seen.empty());
 
     // Without a callback of its own the kernel's status callback hears of it.
-    const KitProgressCallback previous = KitSetProgressCallback([&](int p) { seen.push_back(p); return 1; });
-    ASSERT_EQ(KitTwainAcquire(nullptr, b, kit::AcquireStatus), kit::Ok);
-    KitSetProgressCallback(previous);
+    {
+        // Scoped: a failed assertion must not leave a callback to a dead vector behind.
+        kittest::ScopedCallback scope([&](int p) { seen.push_back(p); return 1; });
+        ASSERT_EQ(KitTwainAcquire(nullptr, b, kit::AcquireStatus), kit::Ok);
+    }
     ASSERT_FALSE(seen.empty());
     EXPECT_EQ(seen.back(), 100);
 

@@ -1,4 +1,5 @@
 #include "KernelTestUtil.h"
+#include "kit/KitCodec.h"
 
 #include <functional>
 #include <numeric>
@@ -130,6 +131,39 @@ TEST(KernelBitmap, SizeLimitAdmitsLargestImageAndComputesIn64Bits)
     EXPECT_EQ(KitCheckSize(65536, 65536, 32), kit::ErrMemory);
     EXPECT_EQ(KitCheckSize(1, 1, 3), kit::ErrBadBpp);
     EXPECT_EQ(KitCheckSize(0, 1, 8), kit::ErrBadSize);
+}
+
+TEST(KernelBitmap, OneSizeLimitForKernelAndFiles)
+{
+    // Just past 30000 x 30000 x 32 bits, but still below 4 GiB: refused everywhere.
+    const struct {
+        int w, h, bpp, expected;
+    } cases[] = {
+        {30001, 30000, 32, kit::ErrMemory},
+        {30000, 30001, 32, kit::ErrMemory},
+        {120004, 30000, 8, kit::ErrMemory},
+        {1 << 20, 1 << 20, 1, kit::ErrMemory},
+        {(1 << 20) + 1, 1, 8, kit::ErrBadSize},
+        {0, 5, 8, kit::ErrBadSize},
+        {5, 5, 2, kit::ErrBadBpp},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << "x" << c.bpp);
+        EXPECT_EQ(KitCheckSize(c.w, c.h, c.bpp), c.expected);
+        KitBitmap kernel = make(2, 2, 8);
+        EXPECT_EQ(KitCreateBitmap(&kernel, 1, c.w, c.h, c.bpp, kit::OrderBgr), c.expected);
+        EXPECT_EQ(kernel.width, 2);
+        KitBitmap file = make(2, 2, 8);
+        EXPECT_EQ(kitcodec::AllocBitmap(file, c.w, c.h, c.bpp), c.expected);
+        EXPECT_EQ(file.width, 2);
+    }
+    // A file's pixels are a kernel record: cleared, with the kernel's row length.
+    KitBitmap file;
+    ASSERT_EQ(kitcodec::AllocBitmap(file, 5, 3, 4), kit::Ok);
+    EXPECT_EQ(kitcodec::AllocBitmap(file, 5, 3, 4), kit::Ok);
+    EXPECT_TRUE(file.allocated());
+    EXPECT_EQ(file.bytesPerLine, KitBytesPerLine(5, 4));
+    EXPECT_EQ(file.data, std::vector<std::uint8_t>(std::size_t(3 * file.bytesPerLine), 0));
 }
 
 TEST(KernelBitmap, InitGivesEmptyRecordAndFreeDropsPixels)

@@ -1,0 +1,148 @@
+#include "MacroList.h"
+
+#include "app/CommandRouter.h"
+#include "app/MessageFormat.h"
+#include "app/OptionTable.h"
+#include "app/StringTable.h"
+#include "app/TeskApp.h"
+
+#include <QAction>
+#include <QDir>
+#include <QMenu>
+#include <algorithm>
+
+namespace {
+constexpr int kMsgBasExtension = 11008;
+constexpr int kMsgItemFormat = 2042;
+constexpr int kMsgMoreMacros = 34005;
+constexpr int kMsgRunMacro = 34006;
+constexpr int kMsgUnknown = 20935;
+constexpr int kMaxTipChars = 79;
+
+QString macroFolder()
+{
+    QString dir = Opt(StrOpt::MacroDirectory);
+    dir.replace('\\', '/');
+    return dir;
+}
+
+QAction* findAction(const QMenu* menu, int id)
+{
+    for (QAction* a : menu->actions())
+        if (!a->isSeparator() && a->data().toInt() == id)
+            return a;
+    return nullptr;
+}
+} // namespace
+
+MacroLibrary& MacroLibrary::Instance()
+{
+    static MacroLibrary library;
+    return library;
+}
+
+bool MacroLibrary::IsMacroMenu(const QMenu* menu) { return menu && findAction(menu, kMoreMacros); }
+
+void MacroLibrary::Search()
+{
+    m_names.clear();
+    m_files.clear();
+    const QString ext = StringTable::Get(kMsgBasExtension);
+    const QString folder = macroFolder();
+    QStringList files;
+    if (!folder.isEmpty())
+        files = QDir(folder).entryList({"*." + ext}, QDir::Files | QDir::Readable, QDir::Unsorted);
+    // Files that differ only in case sort in the order the folder gives them.
+    std::stable_sort(files.begin(), files.end(),
+                     [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
+    for (const QString& f : files) {
+        m_files << f;
+        m_names << f.left(f.size() - ext.size() - 1);
+    }
+    m_count = int(m_names.size());
+    m_searched = true;
+    LabelActions();
+}
+
+void MacroLibrary::LabelActions()
+{
+    if (!m_router)
+        return;
+    for (int i = 0; i < GetMacroCount(); ++i) {
+        QAction* a = m_router->Action(kFirstItem + i);
+        a->setText(FormatMessageText(StringTable::Get(kMsgItemFormat), {m_names[i]}));
+        QString tip;
+        GetMacroTipText(i, &tip);
+        a->setToolTip(tip);
+        a->setStatusTip(tip);
+    }
+    m_router->Action(kMoreMacros)->setText(StringTable::Get(m_count > 0 ? kMsgMoreMacros : kMsgRunMacro));
+}
+
+int MacroLibrary::GetMacroCount()
+{
+    if (!m_searched)
+        Search();
+    return std::min(m_count, kMaxItems);
+}
+
+void MacroLibrary::BuildMacroMenu(QMenu* menu)
+{
+    if (!menu || !m_router)
+        return;
+    for (int i = 0; i < kMaxItems; ++i) {
+        QAction* a = findAction(menu, kFirstItem + i);
+        if (!a)
+            break;
+        menu->removeAction(a);
+    }
+    if (QAction* more = findAction(menu, kMoreMacros))
+        menu->removeAction(more);
+    if (!menu->actions().isEmpty() && menu->actions().last()->isSeparator()) {
+        QAction* sep = menu->actions().last();
+        menu->removeAction(sep);
+        sep->deleteLater();
+    }
+    const int n = GetMacroCount();
+    if (n > 0) {
+        menu->addSeparator();
+        for (int i = 0; i < n; ++i)
+            menu->addAction(m_router->Action(kFirstItem + i));
+    }
+    QAction* more = m_router->Action(kMoreMacros);
+    menu->addAction(more);
+}
+
+QString MacroLibrary::PathOf(int index)
+{
+    if (index < 0 || index >= GetMacroCount())
+        return QString();
+    QString folder = macroFolder();
+    if (!folder.endsWith('/'))
+        folder += '/';
+    return folder + m_files[index];
+}
+
+bool MacroLibrary::RunLibraryMacro(int index)
+{
+    const QString path = PathOf(index);
+    CTeskApp* app = TeskApp();
+    if (path.isEmpty() || !app)
+        return false;
+    if (app->runMacroFile)
+        app->runMacroFile(path);
+    else
+        app->RunMacroFile(path);
+    return true;
+}
+
+int MacroLibrary::GetMacroTipText(int index, QString* text)
+{
+    if (!m_searched)
+        Search();
+    if (index < 0 || index >= std::min(m_count, kMaxItems))
+        return kMsgUnknown;
+    if (text)
+        *text = m_names[index].left(kMaxTipChars);
+    return 0;
+}

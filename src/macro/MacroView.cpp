@@ -1,0 +1,99 @@
+#include "MacroView.h"
+
+#include "MacroHost.h"
+#include "MacroSupport.h"
+#include "PlaybackWnd.h"
+
+#include "app/ChildFrame.h"
+#include "app/Document.h"
+#include "app/Guards.h"
+#include "app/MainFrame.h"
+#include "app/OptionTable.h"
+#include "app/StringTable.h"
+#include "app/TeskApp.h"
+#include "basic/MacroEditor.h"
+
+#include <QMdiArea>
+#include <QVBoxLayout>
+
+namespace {
+constexpr int kMsgProductName = 20034;
+}
+
+CMacroView::CMacroView(CDocument* doc, QWidget* parent) : CView(doc, parent)
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_editor = new basic::MacroEditor(this);
+    layout->addWidget(m_editor);
+    setFocusProxy(m_editor);
+    m_editor->setRunner(&MacroSupport::Runner());
+    m_editor->setHost(&MacroSupport::Host());
+    if (doc && !doc->GetTitle().isEmpty())
+        m_editor->setUntitledName(doc->GetTitle());
+
+    basic::MacroRunner* runner = &MacroSupport::Runner();
+    auto mine = [this](QObject* d) { return d == m_editor; };
+    connect(runner, &basic::MacroRunner::runStarted, this, [this, mine](QObject* d) { if (mine(d)) OnRunActive(); });
+    connect(runner, &basic::MacroRunner::runResumed, this, [this, mine](QObject* d) { if (mine(d)) OnRunActive(); });
+    connect(runner, &basic::MacroRunner::runPaused, this, [this, mine](QObject* d) { if (mine(d)) OnRunInactive(); });
+    connect(runner, &basic::MacroRunner::runEnded, this, [this, mine](QObject* d) { if (mine(d)) OnRunEnded(); });
+    connect(m_editor, &basic::MacroEditor::captionChanged, this, &CMacroView::OnCaptionChanged);
+    connect(m_editor->document(), &QTextDocument::modificationChanged, this, &CMacroView::OnCaptionChanged);
+}
+
+CMacroView::~CMacroView()
+{
+    if (m_pPlaybackWnd)
+        m_pPlaybackWnd->deleteLater();
+}
+
+QString CMacroView::StartCode() { return QStringLiteral("Sub FileExit\rSendKeys \"%FX\"\rEnd Sub"); }
+
+void CMacroView::OnInitialUpdate()
+{
+    m_editor->setFrameShape(QFrame::NoFrame);
+    m_editor->setApplicationName(StringTable::Get(kMsgProductName));
+    m_editor->setStartCode(StartCode());
+}
+
+// A start or resume reported twice must not leave a second lock or window behind.
+void CMacroView::OnRunActive()
+{
+    if (Opt(IntOpt::DisableDuringMacro) && !m_pRunGuard)
+        m_pRunGuard = std::make_unique<CMenuLockGuard>();
+    if (Opt(IntOpt::EndMacroDialog) && !m_pPlaybackWnd) {
+        m_pPlaybackWnd = new CPlaybackWnd;
+        CTeskApp* app = TeskApp();
+        m_pPlaybackWnd->Open(app ? app->MainFrame() : nullptr);
+    }
+}
+
+void CMacroView::OnRunInactive()
+{
+    m_pRunGuard.reset();
+    if (m_pPlaybackWnd) {
+        m_pPlaybackWnd->hide();
+        m_pPlaybackWnd->deleteLater();
+        m_pPlaybackWnd = nullptr;
+    }
+}
+
+void CMacroView::OnRunEnded()
+{
+    OnRunInactive();
+    if (CChildFrame* frame = GetParentFrame())
+        if (QMdiArea* mdi = frame->mdiArea())
+            mdi->setActiveSubWindow(frame);
+}
+
+void CMacroView::OnCaptionChanged()
+{
+    CDocument* doc = GetDocument();
+    if (!doc)
+        return;
+    if (doc->GetTitle() != m_editor->caption())
+        doc->SetTitle(m_editor->caption());
+    if (m_editor->document()->isModified())
+        doc->SetModifiedFlag(true);
+}
