@@ -1,6 +1,8 @@
 #include "TeskApp.h"
 
 #include "AboutDialog.h"
+#include "Application.h"
+#include "AutomationServer.h"
 #include "ChildFrame.h"
 #include "CommandRouter.h"
 #include "CommandTable.h"
@@ -19,11 +21,21 @@
 #include "Settings.h"
 #include "StringTable.h"
 #include "View.h"
+#include "analysis/MeasureCommands.h"
+#include "analysis/MeasurementSettingsSheet.h"
 #include "WidgetPrompter.h"
+
+#include "image/ImageDoc.h"
+#include "image/ImageView.h"
+#include "kit/KitPaint.h"
+#include "worksheet/PlotDoc.h"
+#include "worksheet/WorksheetDoc.h"
+#include "worksheet/WorksheetView.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDBusConnection>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -60,7 +72,6 @@ QString qtFilter(const QString& mfc)
 }
 
 constexpr int kModeCommands[][2] = {{32813, 0}, {32809, 2}, {32808, 3}, {32961, 7}, {31234, 10}, {31235, 11}};
-constexpr int kTraceMode = 3;
 } // namespace
 
 CTeskApp* TeskApp() { return g_app; }
@@ -70,6 +81,7 @@ CTeskApp::CTeskApp()
     g_app = this;
     RegisterTemplates();
     RegisterCommands();
+    openImage = [](const QString& path) { return qobject_cast<CDocument*>(CApplication::Instance().OpenImage(path)); };
     promptOpenFile = [this](const QString& filter, const QString& folder, const QString& ext, bool* readOnly) {
         QFileDialog dlg(m_mainFrame, QString(), folder, qtFilter(filter));
         dlg.setOption(QFileDialog::DontUseNativeDialog);
@@ -91,6 +103,8 @@ CTeskApp::CTeskApp()
 
 CTeskApp::~CTeskApp()
 {
+    m_server.reset();
+    UnregisterAutomationProgIds();
     SetDefaultPrompter(nullptr);
     SetMainWindowVisibleQuery({});
     CRecorder::Instance().SetHooks({});
@@ -110,6 +124,9 @@ void CTeskApp::RegisterTemplates()
     m_docs.AddTemplate(kWorksheetTemplate, "\nWorksheet\nWorksheet\n\n\nVelmora.Worksheet\nVelmora Worksheet");
     m_docs.AddTemplate(kMacroTemplate, "\nMacro\nMacro\n\n\nVelmora.Macro\nVelmora Macro");
     m_docs.AddTemplate(kGraphTemplate, QString());
+    CImageView::RegisterTemplate(ImageTemplate());
+    RegisterWorksheetTemplate(*WorksheetTemplate(), CWorksheetView::Create);
+    RegisterPlotTemplate(*GraphTemplate());
 }
 
 bool CTeskApp::InitInstance(const QStringList& args)
@@ -143,6 +160,9 @@ bool CTeskApp::InitInstance(const QStringList& args)
         return false;
 
     m_startedForOle = m_cmd.embedding || m_cmd.automation;
+    RegisterAutomationProgIds();
+    if (!StartAutomationServer())
+        return false;
     if (!m_startedForOle) {
         m_mainFrame->show();
         m_mainFrame->RestorePlacement();
@@ -153,6 +173,32 @@ bool CTeskApp::InitInstance(const QStringList& args)
         return false;
     m_mainFrame->setAcceptDrops(true);
     m_mainFrame->Router()->UpdateAll();
+    return true;
+}
+
+bool CTeskApp::StartAutomationServer()
+{
+    // Without a session bus the program still runs for its user; only a program started
+    // for automation has no reason to run without one.
+    if (!m_startedForOle)
+        CAutomationServer::WriteActivationFile(QCoreApplication::applicationFilePath());
+    if (!qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS")) {
+        m_server = std::make_unique<CAutomationServer>();
+        if (!m_server->Start(QDBusConnection::sessionBus()))
+            m_server.reset();
+    }
+    if (!m_server) {
+        if (m_startedForOle)
+            Prompter().MessageBox(StringTable::Get(100), StringTable::Get(57344), CPrompter::Buttons::Ok,
+                                  CPrompter::Icon::Error, true);
+        return !m_startedForOle;
+    }
+    SetAutomationServer(m_server.get());
+    if (m_startedForOle) {
+        m_server->SetQuitWhenUnused(true, m_mainFrame);
+        QObject::connect(m_server.get(), &CAutomationServer::quitRequested, qApp, &QCoreApplication::quit,
+                         Qt::QueuedConnection);
+    }
     return true;
 }
 
@@ -216,6 +262,7 @@ void CTeskApp::CheckFirstRun()
 int CTeskApp::InitializeSettings(const TeskCommandLineInfo&)
 {
     SetErrorTitle(57344);
+    InitializeMeasurements();
     return 0;
 }
 
@@ -633,22 +680,6 @@ void CTeskApp::OnAppAbout()
     dlg.exec();
 }
 
-void CTeskApp::ApplyCursorWidth(int width)
-{
-    RecordCallInt("App", "SetCursorWidth", width);
-    Opt(IntOpt::CursorWindowSize) = (width - 1) / 2;
-    if (GetMouseMode() == kTraceMode)
-        SetMouseMode(kTraceMode);
-}
-
-void CTeskApp::ApplyCursorShape(int shape)
-{
-    RecordCall("App", shape ? "SetRoundCursor" : "SetSquareCursor");
-    Opt(IntOpt::CursorWindowShape) = shape;
-    if (GetMouseMode() == kTraceMode)
-        SetMouseMode(kTraceMode);
-}
-
 // ---- commands ----
 
 void CTeskApp::RegisterCommands()
@@ -667,9 +698,12 @@ void CTeskApp::RegisterCommands()
                    [this](CCmdUI& ui) {
                        ui.Enable(openImage && ui.Id() - CommandTable::kFirstRecentFile < m_recent.Size());
                    });
-    OnCommand(32789, [this] {
-        RecordCall("App", "SaveAll");
-        SaveAllDocuments();
+    OnCommand(32789, [] { CApplication::Instance().SaveAll(); });
+    OnCommand(32771, [] { OnFileOpenImage(); }, canCreate(kImageTemplate));
+    OnCommand(32804, [] { CApplication::Instance().NewImage(); }, canCreate(kImageTemplate));
+    OnCommand(32816, [] { CApplication::Instance().Acquire(); }, canCreate(kImageTemplate));
+    OnCommand(2022, [] { CApplication::Instance().PasteToNewImage(); }, [this](CCmdUI& ui) {
+        ui.Enable(ImageTemplate()->CanCreate() && KitClipboardHasImage());
     });
     OnCommand(57605, [this] { OnFilePageSetup(); });
     OnCommand(57665, [this] { OnAppExit(); });
@@ -680,18 +714,25 @@ void CTeskApp::RegisterCommands()
             ui.SetCheck(GetMouseMode() == mode);
         });
     }
-    OnCommandRange(6500, 6509, [this](int id) { ApplyCursorWidth(2 * (id - 6500) + 1); }, [](CCmdUI& ui) {
+    OnCommandRange(6500, 6509, [](int id) { CApplication::Instance().SetCursorWidth(2 * (id - 6500) + 1); }, [](CCmdUI& ui) {
         ui.Enable();
         ui.SetCheck(Opt(IntOpt::CursorWindowSize) == ui.Id() - 6500);
     });
-    OnCommandRange(6600, 6601, [this](int id) { ApplyCursorShape(id - 6600); }, [](CCmdUI& ui) {
+    OnCommandRange(6600, 6601, [](int id) {
+        if (id == 6601)
+            CApplication::Instance().SetRoundCursor();
+        else
+            CApplication::Instance().SetSquareCursor();
+    }, [](CCmdUI& ui) {
         ui.Enable();
         ui.SetCheck(Opt(IntOpt::CursorWindowShape) == ui.Id() - 6600);
     });
+    OnCommand(32987, [] { OpenMeasurementSettings(-1); });
     OnCommand(32981, [this] {
-        const bool open = GetPlotDoc() != nullptr;
-        RecordCall("App", open ? "HideGraph" : "ViewGraph");
-        ShowGraph(!open);
+        if (GetPlotDoc())
+            CApplication::Instance().HideGraph();
+        else
+            CApplication::Instance().ViewGraph();
     }, [this](CCmdUI& ui) {
         ui.Enable(GetPlotDoc() != nullptr || GraphTemplate()->CanCreate());
         ui.SetCheck(GetPlotDoc() != nullptr);

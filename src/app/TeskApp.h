@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 
+class CAutomationServer;
 class CDocTemplate;
 class CDocument;
 class CMacroDocument;
@@ -141,8 +142,9 @@ private:
     void OnFileOpenWorksheet();
     void OpenMacroDialog(bool run);
     void NewMacro(bool reportFailure);
-    void ApplyCursorWidth(int width);
-    void ApplyCursorShape(int shape);
+    // The automation objects on the session bus; false only when the program was started
+    // for automation and cannot serve.
+    bool StartAutomationServer();
 
     bool m_startedForOle = false;
     bool m_firstRun = false;
@@ -153,6 +155,7 @@ private:
     QPointer<CMainFrame> m_mainFrame;
     std::unique_ptr<CWidgetPrompter> m_prompter;
     std::unique_ptr<QPrinter> m_printer;
+    std::unique_ptr<CAutomationServer> m_server;
 };
 
 // The one application object, or nullptr outside the program (tests of headless parts).

@@ -639,6 +639,7 @@ int CImageDoc::MakePermanent()
 
 void CImageDoc::RegisterCommands()
 {
+    RegisterMeasureCommands();
     OnCommand(57602, [this] {
         if (!CloseRefused(true) && SaveModified())
             OnCloseDocument();

@@ -157,6 +157,19 @@ public:
     Q_INVOKABLE QObject* Duplicate();
     Q_INVOKABLE int SetZoomLevel(double zoom);
 
+    // Objects, measurement and thresholds (the work is done by the analysis code).
+    Q_INVOKABLE int MeasureObjects(int overlay);
+    Q_INVOKABLE int CountObjects(int overlay);
+    Q_INVOKABLE int GetNumberOfObjectAt(int x, int y);
+    Q_INVOKABLE int EliminateObject(int number);
+    Q_INVOKABLE int EliminateObjectAt(int x, int y);
+    Q_INVOKABLE int SetPixelIntensity(int x, int y, int value);
+    Q_INVOKABLE int GetPixelIntensity(int x, int y);
+    Q_INVOKABLE int TestFunc(int& value);
+    Q_INVOKABLE int IntensityThreshold(int overlay, int count, const QVariant& left, const QVariant& right);
+    Q_INVOKABLE int ColorThreshold(int overlay, bool includeMono, int count, const QVariant& left, const QVariant& top,
+                                   const QVariant& right, const QVariant& bottom);
+
     // Menu commands.
     int OnRestore();
     int OnRotateAnyAngle();
@@ -168,6 +181,7 @@ signals:
     void zoomChanged(int zoom);
 
 private:
+    void RegisterMeasureCommands();
     enum class Geometry { Rotate, Resize, Resample, FlipHorizontal, FlipVertical };
     struct GeometryArgs {
         int angle = 0, flags = 0, width = 0, height = 0;

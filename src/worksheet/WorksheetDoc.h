@@ -44,19 +44,36 @@ public:
     void InitSheets();
 
     // File, Save and the automation Save: 0, or 20935 when the worksheet is still modified.
-    int Save();
+    Q_INVOKABLE int Save();
     // File, Save As: the dialog, then the save; records SaveAs.
     void OnFileSaveAs();
     // Automation SaveAs; mode 0 asks before overwriting, 1 overwrites, 2 never does.
-    int SaveAs(const QString& path, int type, int mode);
+    Q_INVOKABLE int SaveAs(const QString& path, int type, int mode);
     // With a path the save to it, else Save; true when saved.
     bool DoSave(const QString& path);
 
     // Classify Objects on the Data sheet (rows 1-based, names for columns); recorded when it
     // succeeds. 0 or the reported message id.
-    int ClassifyObjects(const QString& column1, const QString& column2, const QString& column3, int class1First,
+    Q_INVOKABLE int ClassifyObjects(const QString& column1, const QString& column2, const QString& column3, int class1First,
                         int class1Last, int class2First, int class2Last, int class3First, int class3Last, int class4First,
                         int class4Last, int firstRow, int lastRow, const QString& resultsColumn);
+
+    // The automation object "Velmora.Worksheet" (WorksheetAutomation.cpp). Column names are
+    // letters and rows 1-based, except GetCell and PutCell, which take zero-based numbers.
+    using CWorksheetCells::GetCellText;
+    Q_INVOKABLE QVariant GetCell(int column, int row) const;
+    Q_INVOKABLE void PutCell(int column, int row, const QVariant& value);
+    Q_INVOKABLE int SetCellValue(const QString& column, int row, double value);
+    Q_INVOKABLE double GetCellValue(const QString& column, int row) const;
+    Q_INVOKABLE bool IsValidCell(const QString& column, int row) const;
+    Q_INVOKABLE QString GetCellText(const QString& column, int row) const;
+    Q_INVOKABLE int SetCellText(const QString& column, int row, const QString& text);
+    Q_INVOKABLE int SetCellValues(const QString& column, int firstRow, int count, const QVariant& values);
+    Q_INVOKABLE int RefreshColumnLabels();
+    Q_INVOKABLE int Print();
+    Q_INVOKABLE int Show();
+    Q_INVOKABLE int MakePermanent();
+    Q_INVOKABLE QString GetColumnName(int column) const;
 
     int FileType() const { return m_nFileType; }
     bool WasSaved() const { return m_bSaved; }

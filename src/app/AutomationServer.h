@@ -1,0 +1,102 @@
+#pragma once
+// The automation objects for other programs, on the D-Bus session bus: the service
+// "Velmora.Application" with /Application, /Image/NAME, /Worksheet and /Factory
+// (CreateObject and Release). Methods and properties come from the objects' meta-objects,
+// in declaration order; object arguments and results are object paths ("/" is Nothing);
+// "int&" outputs become extra results. Calls are served between operations only: one that
+// arrives while an operation pumps events waits until it is done.
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVirtualObject>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+#include <QTimer>
+#include <map>
+#include <memory>
+#include <vector>
+
+class CApplication;
+class CDocument;
+class QDBusServiceWatcher;
+class QMetaObject;
+
+class CAutomationServer : public QDBusVirtualObject {
+    Q_OBJECT
+public:
+    static const QString kServiceName;
+    static const QString kInterface;
+
+    CAutomationServer(QObject* parent = nullptr);
+    ~CAutomationServer() override;
+
+    // Exports the objects on `bus` and takes the service name. False when the bus or the
+    // name is not available; a name taken by another running copy leaves this one unserved.
+    bool Start(const QDBusConnection& bus);
+    void Stop();
+    bool IsServing() const { return m_serving; }
+
+    // When set, the program quits once no client holds anything and its main window was
+    // never shown. `mainWindow` is watched for being shown.
+    void SetQuitWhenUnused(bool on, QWidget* mainWindow);
+    // Seconds a program started for automation waits for its first client.
+    void SetFirstClientWait(int milliseconds) { m_firstClientWait = milliseconds; }
+
+    // The path of an object as clients see it; "/" for none.
+    QString PathOf(QObject* obj);
+    // The object behind a path; `known` false when the path names no live object.
+    QObject* ObjectAt(const QString& path, bool* known);
+
+    // The activation file that lets the bus start the program for its first client, in the
+    // user's data folder; 0, or 1 when it could not be written.
+    static int WriteActivationFile(const QString& program);
+    static QString ActivationFilePath();
+
+    // QDBusVirtualObject
+    QString introspect(const QString& path) const override;
+    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override;
+
+    // The interface description of a class as introspection shows it.
+    static QString InterfaceXml(const QMetaObject* meta, const QString& interfaceName);
+
+signals:
+    void quitRequested();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    struct Pending {
+        QDBusMessage message;
+        QDBusConnection connection;
+    };
+    void serve(const QDBusMessage& message, const QDBusConnection& connection);
+    void drain();
+    QDBusMessage callMethod(QObject* obj, const QDBusMessage& message);
+    QDBusMessage properties(QObject* obj, const QDBusMessage& message);
+    QDBusMessage factory(const QDBusMessage& message);
+    QDBusMessage introspectReply(const QDBusMessage& message) const;
+    void noteClient(const QString& client);
+    void clientGone(const QString& client);
+    void checkUnused();
+
+    QDBusConnection m_bus;
+    bool m_serving = false;
+    bool m_inCall = false;
+    bool m_quitWhenUnused = false;
+    bool m_windowShown = false;
+    bool m_hadClient = false;
+    int m_firstClientWait = 30000;
+    QPointer<QWidget> m_mainWindow;
+    std::unique_ptr<CApplication> m_app;
+    std::vector<Pending> m_pending;
+    QTimer m_drainTimer;
+    QTimer m_firstClientTimer;
+    QDBusServiceWatcher* m_watcher = nullptr;
+    QSet<QString> m_clients;  // clients that hold the Application object
+    std::map<QString, QPointer<QObject>> m_images;  // "/Image/NAME" -> document
+};
+
+// The program's one server, or nullptr when it does not serve.
+CAutomationServer* AutomationServer();
+void SetAutomationServer(CAutomationServer* server);

@@ -1,0 +1,50 @@
+#include "PlotDoc.h"
+
+#include "PlotView.h"
+
+#include "app/MessageFormat.h"
+#include "app/OptionTable.h"
+#include "app/StringTable.h"
+
+#include <QCoreApplication>
+
+namespace {
+constexpr int kMsgGraphTitle = 2051;
+}
+
+void RegisterPlotTemplate(CDocTemplate& tmpl)
+{
+    tmpl.SetFactories([] { return new CPlotDoc; }, [](CDocument* doc) -> CView* { return new CPlotView(doc); });
+}
+
+CPlotDoc::CPlotDoc()
+{
+    if (QCoreApplication::instance())
+        m_appLock = std::make_unique<QEventLoopLocker>();
+    const auto grey = [](CCmdUI& ui) { ui.Enable(false); };
+    OnCommand(57603, [] {}, grey);
+    OnCommand(57604, [] {}, grey);
+}
+
+CPlotDoc::~CPlotDoc() = default;
+
+bool CPlotDoc::OnNewDocument()
+{
+    if (!CDocument::OnNewDocument())
+        return false;
+    UpdateTitle();
+    return true;
+}
+
+bool CPlotDoc::OnSaveDocument(const QString&)
+{
+    SetModifiedFlag(false);
+    return true;
+}
+
+void CPlotDoc::UpdateTitle()
+{
+    const QString title = FormatMessageText(StringTable::Get(kMsgGraphTitle), {Opt(StrOpt::GraphLabel)});
+    if (title != GetTitle())
+        SetTitle(title);
+}

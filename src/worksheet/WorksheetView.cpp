@@ -1,0 +1,247 @@
+#include "WorksheetView.h"
+
+#include "ColumnStatistics.h"
+#include "WorksheetDoc.h"
+
+#include "app/ChildFrame.h"
+#include "app/ErrorReport.h"
+#include "app/MacroState.h"
+#include "app/OptionTable.h"
+#include "app/ProgressWnd.h"
+#include "app/Recorder.h"
+#include "app/TeskApp.h"
+
+#include <QApplication>
+#include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QVBoxLayout>
+#include <memory>
+
+namespace {
+
+constexpr int kMsgCannotCreate = 113;
+constexpr int kMsgUpdatingStatistics = 108;
+const QString kRecordedName = QStringLiteral("Worksheet");
+const QString kModifiedMark = QStringLiteral(" *");
+
+// Program-wide, as every worksheet window shares them.
+int g_lastSheet = CWorksheetCells::kDataSheet;
+int g_leftColumn = 0;
+
+} // namespace
+
+std::function<bool(QPrinter&, QWidget*)>& CWorksheetView::PrintDialogPrompt()
+{
+    static std::function<bool(QPrinter&, QWidget*)> prompt = [](QPrinter& printer, QWidget* parent) {
+        QPrintDialog dialog(&printer, parent);
+        return dialog.exec() == QDialog::Accepted;
+    };
+    return prompt;
+}
+
+std::function<void(QPrinter&, QWidget*, const std::function<void(QPrinter*)>&)>& CWorksheetView::PreviewRunner()
+{
+    static std::function<void(QPrinter&, QWidget*, const std::function<void(QPrinter*)>&)> run =
+        [](QPrinter& printer, QWidget* parent, const std::function<void(QPrinter*)>& paint) {
+            QPrintPreviewDialog dialog(&printer, parent);
+            QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog, paint);
+            dialog.exec();
+        };
+    return run;
+}
+
+void CWorksheetView::ResetSheetMemory()
+{
+    g_lastSheet = CWorksheetCells::kDataSheet;
+    g_leftColumn = 0;
+}
+
+CView* CWorksheetView::Create(CDocument* doc)
+{
+    auto* sheet = qobject_cast<CWorksheetDoc*>(doc);
+    if (!sheet) {
+        ReportError(kMsgCannotCreate);
+        return nullptr;
+    }
+    return new CWorksheetView(sheet);
+}
+
+CWorksheetView::CWorksheetView(CWorksheetDoc* doc, QWidget* parent) : CView(doc, parent)
+{
+    setUpdating(true);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_sheet = new CSheetWidget(doc->GetBook(), this);
+    layout->addWidget(m_sheet);
+    setFocusProxy(m_sheet);
+    connect(m_sheet, &CSheetWidget::sheetActivated, this, &CWorksheetView::onSheetActivated);
+    connect(m_sheet, &CSheetWidget::editRefused, this, [] { QApplication::beep(); });
+    doc->visibleRows = [this] { return m_sheet->VisibleRows(CWorksheetCells::kDataSheet); };
+    doc->endCellEdit = [this] { m_sheet->EndCellEdit(); };
+    setUpdating(false);
+
+    OnCommand(57634, [this] { m_sheet->Copy(); });
+    OnCommand(57635, [this] { m_sheet->Cut(); });
+    OnCommand(57637, [this] {
+        if (m_sheet->Paste())
+            GetWorksheetDoc()->BuildColumnLabels();
+    });
+    OnCommand(57632, [this] { m_sheet->ClearSelection(); });
+    OnCommand(34001, [this] { m_sheet->SortDialog(); });
+    OnCommand(32859, [this] { m_sheet->InsertCellsDialog(); });
+    OnCommand(32860, [this] { m_sheet->DeleteCellsDialog(); });
+    OnCommand(32861, [this] { m_sheet->GoToDialog(); });
+    OnCommand(34000, [this] { OnFormatCells(); });
+    OnCommand(57607, [this] { OnFilePrint(); });
+    OnCommand(57609, [this] { OnFilePrintPreview(); });
+}
+
+CWorksheetView::~CWorksheetView()
+{
+    if (CWorksheetDoc* doc = GetWorksheetDoc()) {
+        doc->visibleRows = {};
+        doc->endCellEdit = {};
+    }
+}
+
+CWorksheetDoc* CWorksheetView::GetWorksheetDoc() const { return qobject_cast<CWorksheetDoc*>(GetDocument()); }
+
+void CWorksheetView::OnInitialUpdate()
+{
+    // A worksheet a running macro opens stays out of the user's hands until it ends.
+    if (MacroState::IsMacroRunning() && !MacroState::IsMacroPaused())
+        if (CChildFrame* frame = GetParentFrame())
+            frame->setEnabled(false);
+}
+
+void CWorksheetView::focusInEvent(QFocusEvent* e)
+{
+    CView::focusInEvent(e);
+    m_sheet->setFocus();
+}
+
+void CWorksheetView::showEvent(QShowEvent* e)
+{
+    CView::showEvent(e);
+    if (CWorksheetDoc* doc = GetWorksheetDoc())
+        doc->UpdateTitle();
+}
+
+void CWorksheetView::setUpdating(bool on)
+{
+    m_bUpdating = on;
+    if (CWorksheetDoc* doc = GetWorksheetDoc(); doc && doc->setUpdating)
+        doc->setUpdating(on);
+}
+
+void CWorksheetView::onSheetActivated(int sheet)
+{
+    if (m_bUpdating)
+        return;
+    SheetModel& book = GetWorksheetDoc()->GetBook();
+    if (sheet == g_lastSheet) {
+        g_leftColumn = book.leftColumn(sheet);
+        return;
+    }
+    // The sheet we leave may have scrolled since the last switch.
+    if (book.isSheet(g_lastSheet))
+        g_leftColumn = book.leftColumn(g_lastSheet);
+    setUpdating(true);
+    if (sheet == CWorksheetCells::kStatisticsSheet) {
+        UpdateStatistics();
+        GetWorksheetDoc()->BuildColumnLabels();
+    }
+    book.setLeftColumn(sheet, g_leftColumn);
+    setUpdating(false);
+    g_lastSheet = sheet;
+}
+
+void CWorksheetView::UpdateStatistics()
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const bool wasUpdating = m_bUpdating;
+    setUpdating(true);
+    // Hidden from painting rather than hidden, which would take the focus away.
+    setUpdatesEnabled(false);
+    {
+        CProgressWnd progress(false);
+        UpdateStatisticsSheet(GetWorksheetDoc()->GetBook(), [&](int column, int count) {
+            progress.SetProgressId(column, count, kMsgUpdatingStatistics, false);
+        });
+        progress.Finish();
+    }
+    setUpdatesEnabled(true);
+    setUpdating(wasUpdating);
+    QApplication::restoreOverrideCursor();
+}
+
+SheetPrintSettings CWorksheetView::PrintSettings() const
+{
+    SheetPrintSettings s;
+    s.header = Opt(IntOpt::MarginTop) / 1000.0;
+    s.top = 0.25 + Opt(IntOpt::MarginTop) / 1000.0;
+    s.left = Opt(IntOpt::MarginLeft) / 1000.0;
+    s.right = Opt(IntOpt::MarginRight) / 1000.0;
+    s.bottom = 0.25 + Opt(IntOpt::MarginBottom) / 1000.0;
+    s.footer = Opt(IntOpt::MarginBottom) / 1000.0;
+    s.gridLines = true;
+    s.headings = true;
+    QString title = GetWorksheetDoc() ? GetWorksheetDoc()->GetTitle() : QString();
+    if (title.endsWith(kModifiedMark))
+        title.chop(kModifiedMark.size());
+    s.headerText = title;
+    return s;
+}
+
+QPrinter& CWorksheetView::printer()
+{
+    if (CTeskApp* app = TeskApp())
+        return *app->Printer();
+    static QPrinter fallback;
+    return fallback;
+}
+
+int CWorksheetView::PrintTo(QPrinter& target)
+{
+    setUpdating(true);
+    m_sheet->EndCellEdit();
+    const SheetModel& book = GetWorksheetDoc()->GetBook();
+    const int pages = PrintSheet(target, book, book.activeSheet(), PrintSettings());
+    setUpdating(false);
+    return pages;
+}
+
+void CWorksheetView::OnFilePrint()
+{
+    QPrinter& p = printer();
+    if (!PrintDialogPrompt() || !PrintDialogPrompt()(p, this))
+        return;
+    PrintTo(p);
+    RecordCall(kRecordedName, QStringLiteral("Print"));
+}
+
+void CWorksheetView::OnFilePrintPreview()
+{
+    if (PreviewRunner())
+        PreviewRunner()(printer(), this, [this](QPrinter* p) {
+            if (p)
+                PrintTo(*p);
+        });
+}
+
+void CWorksheetView::PrintDirect() { PrintTo(printer()); }
+
+void CWorksheetView::OnFormatCells()
+{
+    SheetModel& book = GetWorksheetDoc()->GetBook();
+    const int sheet = book.activeSheet();
+    const bool wasProtected = book.isProtected(sheet);
+    setUpdating(true);
+    book.setProtected(sheet, false);
+    setUpdating(false);
+    m_sheet->FormatCellsDialog();
+    setUpdating(true);
+    book.setProtected(sheet, wasProtected);
+    setUpdating(false);
+}

@@ -1,0 +1,61 @@
+#pragma once
+#include "app/View.h"
+#include "sheet/SheetWidget.h"
+
+#include <functional>
+
+class CDocument;
+class CWorksheetDoc;
+class QPrinter;
+
+// The worksheet's window: the spreadsheet widget over the document's workbook. It refreshes
+// the Statistics sheet whenever the user brings it to the front, keeps the horizontal
+// position across sheets and runs the worksheet's clipboard, sheet-dialog and print commands.
+class CWorksheetView : public CView {
+    Q_OBJECT
+public:
+    explicit CWorksheetView(CWorksheetDoc* doc, QWidget* parent = nullptr);
+    ~CWorksheetView() override;
+
+    // The template's view factory: nullptr, with message 113 reported, when the window cannot
+    // be made for the document.
+    static CView* Create(CDocument* doc);
+
+    CWorksheetDoc* GetWorksheetDoc() const;
+    CSheetWidget* Sheet() const { return m_sheet; }
+    void OnInitialUpdate() override;
+
+    bool IsUpdating() const { return m_bUpdating; }
+    // Recomputes the whole Statistics sheet under "Updating Statistics..." and shows it.
+    void UpdateStatistics();
+
+    // Margins and header of a printout from the options and the title (without " *").
+    SheetPrintSettings PrintSettings() const;
+    // Prints the active sheet; the number of pages.
+    int PrintTo(QPrinter& printer);
+    void OnFilePrint();
+    void OnFilePrintPreview();
+    // The automation Print: no dialog, failures ignored.
+    void PrintDirect();
+    void OnFormatCells();
+
+    // Asks for the printer; false when cancelled. Replaced by tests.
+    static std::function<bool(QPrinter& printer, QWidget* parent)>& PrintDialogPrompt();
+    // Shows a preview that paints through `paint`. Replaced by tests.
+    static std::function<void(QPrinter& printer, QWidget* parent, const std::function<void(QPrinter*)>& paint)>&
+    PreviewRunner();
+    // The sheet at the last switch and its left column, shared by every worksheet window.
+    static void ResetSheetMemory();
+
+protected:
+    void focusInEvent(QFocusEvent* e) override;
+    void showEvent(QShowEvent* e) override;
+
+private:
+    void onSheetActivated(int sheet);
+    void setUpdating(bool on);
+    QPrinter& printer();
+
+    CSheetWidget* m_sheet = nullptr;
+    bool m_bUpdating = false;
+};

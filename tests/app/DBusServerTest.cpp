@@ -1,0 +1,391 @@
+// The automation objects on the session bus, driven by a client connection of the test's
+// own on a private bus: properties, methods with object paths and extra outputs, refusal
+// of bad paths, calls held back while an operation pumps, and the lifetime of a program
+// started for automation.
+#include "DBusTestBus.h"
+#include "FakePrompter.h"
+#include "TestSupport.h"
+
+#include "app/AutomationServer.h"
+#include "app/ObjectHandles.h"
+#include "app/OptionTable.h"
+#include "app/PumpHelper.h"
+#include "app/StringTable.h"
+#include "app/TeskApp.h"
+
+#include "image/ImageDoc.h"
+
+#include <gtest/gtest.h>
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDBusPendingCall>
+#include <QDBusVariant>
+#include <QFile>
+#include <QImage>
+#include <QPointer>
+#include <QSignalSpy>
+#include <QTest>
+#include <QThread>
+
+namespace {
+
+::testing::Environment* const g_bus = ::testing::AddGlobalTestEnvironment(new PrivateBusEnvironment);
+
+const QString kService = QStringLiteral("Velmora.Application");
+
+QString WritePng(const QString& dir, const QString& name, int w, int h, int changedPixels = 0)
+{
+    QImage img(w, h, QImage::Format_RGB888);
+    img.fill(qRgb(40, 50, 60));
+    for (int i = 0; i < changedPixels; ++i)
+        img.setPixel(i % w, i / w, qRgb(1, 2, 3));
+    const QString path = dir + "/" + name;
+    img.save(path, "PNG");
+    return path;
+}
+
+class DBusServerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_FALSE(PrivateBusEnvironment::Address().isEmpty()) << "dbus-daemon did not start";
+        testsupport::clearSettings();
+        dir = testsupport::freshDir("dbus");
+        app = std::make_unique<CTeskApp>();
+        ASSERT_TRUE(app->InitInstance({"tesk", "/Automation"}));
+        server = AutomationServer();
+        ASSERT_TRUE(server && server->IsServing());
+        client = Connect("client");
+    }
+    void TearDown() override
+    {
+        for (const QString& name : connections)
+            QDBusConnection::disconnectFromBus(name);
+        for (CDocument* d : app->DocManager().Documents())
+            d->SetModifiedFlag(false);
+        app->DocManager().CloseAllDocuments();
+        Flush();
+        app->ExitInstance();
+        app.reset();
+        Flush();
+        CObjectHandles::Instance().Reset();
+        testsupport::clearSettings();
+    }
+    QDBusConnection Connect(const QString& name)
+    {
+        const QString unique = name + QString::number(++s_serial);
+        connections << unique;
+        return QDBusConnection::connectToBus(QString::fromUtf8(PrivateBusEnvironment::Address()), unique);
+    }
+    static void Flush()
+    {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+    }
+    // The server answers from this thread's event loop, so the call waits there.
+    QDBusMessage Call(QDBusConnection& c, const QString& path, const QString& iface, const QString& member,
+                      const QVariantList& args = {})
+    {
+        QDBusMessage m = QDBusMessage::createMethodCall(kService, path, iface, member);
+        m.setArguments(args);
+        QDBusPendingCall pending = c.asyncCall(m, 5000);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return pending.isFinished(); }, 6000)) << member.toStdString();
+        return pending.reply();
+    }
+    QDBusMessage App(const QString& member, const QVariantList& args = {})
+    {
+        return Call(client, "/Application", kService, member, args);
+    }
+    static QString PathOf(const QDBusMessage& reply, int i = 0)
+    {
+        return reply.arguments().value(i).value<QDBusObjectPath>().path();
+    }
+    static QVariant Path(const QString& p) { return QVariant::fromValue(QDBusObjectPath(p)); }
+    int OpenImages()
+    {
+        int n = 0;
+        for (CDocument* d : app->ImageTemplate()->Documents())
+            n += d->IsClosing() ? 0 : 1;
+        return n;
+    }
+
+    static inline int s_serial = 0;
+    FakePrompter prompter;
+    std::unique_ptr<CTeskApp> app;
+    CAutomationServer* server = nullptr;
+    QDBusConnection client{QString()};
+    QStringList connections;
+    QString dir;
+};
+
+TEST_F(DBusServerTest, PropertiesGoThroughThePropertiesInterface)
+{
+    const QString props = QStringLiteral("org.freedesktop.DBus.Properties");
+    QDBusMessage r = Call(client, "/Application", props, "Set",
+                          {kService, "DefaultWidth", QVariant::fromValue(QDBusVariant(33))});
+    ASSERT_EQ(r.type(), QDBusMessage::ReplyMessage) << r.errorMessage().toStdString();
+    EXPECT_EQ(Opt(IntOpt::DefaultWidth), 33);
+    Call(client, "/Application", props, "Set", {kService, "TrackingBlackOnWhite", QVariant::fromValue(QDBusVariant(true))});
+    EXPECT_EQ(Opt(IntOpt::BlackOnWhite), 1);
+    Opt(IntOpt::SourceOverlay) = 2;
+    r = Call(client, "/Application", props, "Get", {kService, "SourceOverlay"});
+    ASSERT_EQ(r.type(), QDBusMessage::ReplyMessage);
+    EXPECT_EQ(r.arguments().value(0).value<QDBusVariant>().variant().toInt(), 3);
+    r = Call(client, "/Application", props, "GetAll", {kService});
+    ASSERT_EQ(r.type(), QDBusMessage::ReplyMessage);
+    r = Call(client, "/Application", props, "Get", {kService, "NoSuchOption"});
+    EXPECT_EQ(r.type(), QDBusMessage::ErrorMessage);
+    r = Call(client, "/Application", props, "Set", {kService, "DefaultWidth", QVariant::fromValue(QDBusVariant("wide"))});
+    EXPECT_EQ(r.errorName(), "org.freedesktop.DBus.Error.InvalidArgs");
+    EXPECT_EQ(Opt(IntOpt::DefaultWidth), 33);
+}
+
+TEST_F(DBusServerTest, OpenImageGivesAPathAndCompareGivesTwoResults)
+{
+    const QString a = WritePng(dir, "a.png", 8, 8);
+    const QString b = WritePng(dir, "b.png", 8, 8, 5);
+    QDBusMessage r = App("OpenImage", {a});
+    ASSERT_EQ(r.type(), QDBusMessage::ReplyMessage) << r.errorMessage().toStdString();
+    const QString pa = PathOf(r);
+    EXPECT_TRUE(pa.startsWith("/Image/")) << pa.toStdString();
+    const QString pb = PathOf(App("OpenImage", {b}));
+    EXPECT_NE(pa, pb);
+    // The same document keeps its path when handed out again.
+    EXPECT_EQ(PathOf(App("GetImage", {1})), pa);
+    EXPECT_EQ(PathOf(App("GetImage", {9})), "/");
+
+    r = App("Compare", {Path(pa), Path(pb)});
+    ASSERT_EQ(r.arguments().size(), 2);
+    EXPECT_EQ(r.arguments()[0].toInt(), 103);
+    EXPECT_EQ(r.arguments()[1].toInt(), 5);
+
+    r = Call(client, pa, "org.freedesktop.DBus.Properties", "Get", {"Velmora.Image", "Width"});
+    EXPECT_EQ(r.arguments().value(0).value<QDBusVariant>().variant().toInt(), 8);
+    r = App("GetExeFileDirectory");
+    EXPECT_TRUE(r.arguments().value(0).toString().endsWith('/'));
+}
+
+TEST_F(DBusServerTest, VariantsAndArraysReachTheWorksheet)
+{
+    const QString sheet = PathOf(App("GetWorksheet"));
+    ASSERT_EQ(sheet, "/Worksheet");
+    const QString iface = QStringLiteral("Velmora.Worksheet");
+    QDBusMessage r = Call(client, sheet, iface, "PutCell", {0, 0, QVariant::fromValue(QDBusVariant(2.5))});
+    ASSERT_EQ(r.type(), QDBusMessage::ReplyMessage) << r.errorMessage().toStdString();
+    r = Call(client, sheet, iface, "GetCell", {0, 0});
+    EXPECT_DOUBLE_EQ(r.arguments().value(0).value<QDBusVariant>().variant().toDouble(), 2.5);
+    r = Call(client, sheet, iface, "SetCellValues",
+             {"B", 1, 3, QVariant::fromValue(QDBusVariant(QVariant::fromValue(QList<int>{4, 5, 6})))});
+    ASSERT_EQ(r.arguments().value(0).toInt(), 0) << r.errorMessage().toStdString();
+    r = Call(client, sheet, iface, "GetCellValue", {"B", 3});
+    EXPECT_DOUBLE_EQ(r.arguments().value(0).toDouble(), 6.0);
+    // Doubles where longs are expected: the macro's own message.
+    r = Call(client, sheet, iface, "SetCellValues",
+             {"B", 1, 2, QVariant::fromValue(QDBusVariant(QVariant::fromValue(QList<double>{1.5, 2.5})))});
+    EXPECT_EQ(r.arguments().value(0).toInt(), 4041);
+    // An empty cell has no value a variant can carry: the empty text.
+    r = Call(client, sheet, iface, "GetCell", {5, 5});
+    EXPECT_EQ(r.arguments().value(0).value<QDBusVariant>().variant().toString(), QString());
+}
+
+TEST_F(DBusServerTest, PathsAndArgumentsThatFitNothingAreRefused)
+{
+    const QString a = WritePng(dir, "a.png", 4, 4);
+    const QString pa = PathOf(App("OpenImage", {a}));
+    QDBusMessage r = App("Compare", {Path("/Image/Nobody"), Path(pa)});
+    EXPECT_EQ(r.errorName(), "org.freedesktop.DBus.Error.InvalidArgs");
+    r = App("OpenImage", {42});
+    EXPECT_EQ(r.errorName(), "org.freedesktop.DBus.Error.InvalidArgs");
+    r = App("NoSuchMethod");
+    EXPECT_EQ(r.errorName(), "org.freedesktop.DBus.Error.UnknownMethod");
+    r = Call(client, "/Image/Nobody", "Velmora.Image", "Show");
+    EXPECT_EQ(r.errorName(), "org.freedesktop.DBus.Error.UnknownObject");
+    // Nothing ("/") and objects of another kind reach the method, which refuses them.
+    r = App("Compare", {Path("/"), Path(pa)});
+    EXPECT_EQ(r.arguments().value(0).toInt(), 20403);
+    r = App("Compare", {Path("/Application"), Path(pa)});
+    EXPECT_EQ(r.arguments().value(0).toInt(), 20403);
+    EXPECT_EQ(OpenImages(), 1);
+}
+
+TEST_F(DBusServerTest, IntrospectionListsPropertiesThenMethodsWithTheirOutputs)
+{
+    QDBusMessage r = Call(client, "/Application", "org.freedesktop.DBus.Introspectable", "Introspect");
+    const QString xml = r.arguments().value(0).toString();
+    const qsizetype first = xml.indexOf("<property name=\"CursorWindowShape\" type=\"i\" access=\"readwrite\"/>");
+    const qsizetype last = xml.indexOf("<property name=\"MessagesDuringPlayback\" type=\"b\"");
+    const qsizetype show = xml.indexOf("<method name=\"Show\">");
+    const qsizetype exe = xml.indexOf("<method name=\"GetExeFileDirectory\">");
+    EXPECT_TRUE(first >= 0 && first < last && last < show && show < exe) << xml.toStdString();
+    const QString compare = xml.mid(xml.indexOf("<method name=\"Compare\">"), 400);
+    EXPECT_TRUE(compare.contains("<arg name=\"image1\" type=\"o\" direction=\"in\"/>\n"
+                                 "      <arg name=\"image2\" type=\"o\" direction=\"in\"/>\n"
+                                 "      <arg name=\"result\" type=\"i\" direction=\"out\"/>\n"
+                                 "      <arg name=\"numDiff\" type=\"i\" direction=\"out\"/>"))
+        << compare.toStdString();
+    EXPECT_FALSE(xml.contains("LoadMacro"));
+    r = Call(client, "/", "org.freedesktop.DBus.Introspectable", "Introspect");
+    EXPECT_TRUE(r.arguments().value(0).toString().contains("<node name=\"Application\"/>"));
+}
+
+TEST_F(DBusServerTest, ACallWaitsWhileAnOperationPumps)
+{
+    QDBusMessage m = QDBusMessage::createMethodCall(kService, "/Application", kService, "SetCursorWidth");
+    m << 7;
+    QDBusPendingCall pending = client.asyncCall(m, 5000);
+    for (int i = 0; i < 40; ++i) {
+        PumpHelper::Pump(false);
+        QThread::msleep(5);
+    }
+    EXPECT_FALSE(pending.isFinished());
+    EXPECT_NE(Opt(IntOpt::CursorWindowSize), 3);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pending.isFinished(); }, 5000));
+    EXPECT_EQ(pending.reply().arguments().value(0).toInt(), 0);
+    EXPECT_EQ(Opt(IntOpt::CursorWindowSize), 3);
+}
+
+TEST_F(DBusServerTest, AClientThatLeavesTakesItsObjectsAndTheProgramQuits)
+{
+    QSignalSpy quit(server, &CAutomationServer::quitRequested);
+    const QString a = WritePng(dir, "a.png", 4, 4);
+    {
+        // The connection closes once its last handle goes.
+        QDBusConnection other = Connect("other");
+        QDBusMessage r = Call(other, "/Factory", "Velmora.Factory", "CreateObject", {"Velmora.Image"});
+        const QString created = PathOf(r);
+        ASSERT_TRUE(created.startsWith("/Image/")) << created.toStdString();
+        bool known = false;
+        auto* hidden = qobject_cast<CImageDoc*>(server->ObjectAt(created, &known));
+        ASSERT_TRUE(hidden);
+        ASSERT_TRUE(hidden->FirstViewFrame());
+        EXPECT_TRUE(hidden->FirstViewFrame()->isHidden());
+        EXPECT_TRUE(PathOf(Call(other, "/Application", kService, "OpenImage", {a})).startsWith("/Image/"));
+        EXPECT_EQ(OpenImages(), 2);
+    }
+    EXPECT_EQ(quit.count(), 0);
+    QDBusConnection::disconnectFromBus(connections.takeLast());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return quit.count() == 1; }, 5000));
+    Flush();
+    EXPECT_EQ(OpenImages(), 0);
+}
+
+TEST_F(DBusServerTest, APermanentImageOrAShownWindowKeepsTheProgram)
+{
+    QSignalSpy quit(server, &CAutomationServer::quitRequested);
+    {
+        QDBusConnection other = Connect("other");
+        const QString image = PathOf(Call(other, "/Application", kService, "NewImage"));
+        ASSERT_TRUE(image.startsWith("/Image/"));
+        Call(other, image, "Velmora.Image", "MakePermanent");
+        EXPECT_TRUE(Call(other, "/Factory", "Velmora.Factory", "Release", {Path(image)}).arguments().value(0).toBool());
+        EXPECT_TRUE(
+            Call(other, "/Factory", "Velmora.Factory", "Release", {Path("/Application")}).arguments().value(0).toBool());
+        QTest::qWait(100);
+        EXPECT_EQ(quit.count(), 0);
+        EXPECT_EQ(OpenImages(), 1);
+
+        // Once the user has seen the window, the program is the user's.
+        Call(other, "/Application", kService, "Show");
+        EXPECT_TRUE(app->MainFrame()->isVisible());
+    }
+    app->DocManager().CloseAllDocuments();
+    QDBusConnection::disconnectFromBus(connections.takeLast());
+    QTest::qWait(200);
+    EXPECT_EQ(quit.count(), 0);
+}
+
+TEST_F(DBusServerTest, AnImageTheClientShowedStaysWhenTheClientGoes)
+{
+    QPointer<CImageDoc> shown;
+    {
+        QDBusConnection other = Connect("other");
+        const QString image = PathOf(Call(other, "/Factory", "Velmora.Factory", "CreateObject", {"Velmora.Image"}));
+        bool known = false;
+        shown = qobject_cast<CImageDoc*>(server->ObjectAt(image, &known));
+        ASSERT_TRUE(shown && shown->FirstViewFrame());
+        // The main window is hidden too, so only the frame's own state tells.
+        EXPECT_TRUE(shown->FirstViewFrame()->isHidden());
+        EXPECT_EQ(Call(other, image, "Velmora.Image", "Show").arguments().value(0).toInt(), 0);
+        EXPECT_FALSE(shown->FirstViewFrame()->isHidden());
+    }
+    QDBusConnection::disconnectFromBus(connections.takeLast());
+    QTest::qWait(200);
+    Flush();
+    ASSERT_TRUE(shown);
+    EXPECT_FALSE(shown->IsClosing());
+}
+
+TEST_F(DBusServerTest, ASecondCopyFindsTheNameTakenAndDoesNotServe)
+{
+    CAutomationServer second;
+    EXPECT_FALSE(second.Start(Connect("second")));
+    EXPECT_FALSE(second.IsServing());
+    // The first keeps serving.
+    EXPECT_EQ(App("Test", {1}).arguments().value(0).toInt(), 0);
+}
+
+TEST(DBusActivation, TheFileStartsTheProgramForAutomation)
+{
+    ASSERT_EQ(CAutomationServer::WriteActivationFile("/opt/velmora/bin/tesk"), 0);
+    QFile f(CAutomationServer::ActivationFilePath());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(CAutomationServer::ActivationFilePath().endsWith("/dbus-1/services/Velmora.Application.service"));
+    EXPECT_EQ(f.readAll(), "[D-BUS Service]\nName=Velmora.Application\nExec=/opt/velmora/bin/tesk /Automation\n");
+}
+
+TEST(DBusActivation, AUserStartWritesItAndAnAutomationStartDoesNot)
+{
+    QFile::remove(CAutomationServer::ActivationFilePath());
+    {
+        FakePrompter prompter;
+        CTeskApp app;
+        ASSERT_TRUE(app.InitInstance({"tesk", "/Automation"}));
+        EXPECT_FALSE(QFile::exists(CAutomationServer::ActivationFilePath()));
+        app.ExitInstance();
+    }
+    {
+        FakePrompter prompter;
+        CTeskApp app;
+        ASSERT_TRUE(app.InitInstance({"tesk"}));
+        QFile f(CAutomationServer::ActivationFilePath());
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(f.readAll().endsWith(QCoreApplication::applicationFilePath().toUtf8() + " /Automation\n"));
+        app.ExitInstance();
+    }
+    testsupport::clearSettings();
+}
+
+} // namespace
+
+namespace {
+
+// Without a session bus a user start goes on unserved; an automation start has nothing to
+// serve and ends with its message.
+TEST(DBusUnavailable, OnlyAStartForAutomationNeedsTheBus)
+{
+    const QByteArray address = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+    qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+    struct Restore {
+        QByteArray value;
+        ~Restore() { qputenv("DBUS_SESSION_BUS_ADDRESS", value); }
+    } restore{address};
+    for (const char* automation : {"/Automation", "-embedding"}) {
+        FakePrompter prompter;
+        CTeskApp app;
+        EXPECT_FALSE(app.InitInstance({"tesk", automation}));
+        ASSERT_EQ(prompter.shown.size(), 1u);
+        EXPECT_EQ(prompter.shown[0].text, StringTable::Get(100));
+        EXPECT_EQ(AutomationServer(), nullptr);
+    }
+    FakePrompter prompter;
+    CTeskApp app;
+    EXPECT_TRUE(app.InitInstance({"tesk"}));
+    EXPECT_TRUE(prompter.shown.empty());
+    EXPECT_EQ(AutomationServer(), nullptr);
+    app.ExitInstance();
+    testsupport::clearSettings();
+}
+
+} // namespace
