@@ -15,6 +15,7 @@
 #include "worksheet/WorksheetDoc.h"
 
 #include "AnalysisFakes.h"
+#include "AppTestSupport.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -49,22 +50,10 @@ protected:
             CRecorder::Instance().StopRecording();
         }
         app->mouseModeChanged = {};
-        for (CDocument* d : app->DocManager().Documents())
-            d->SetModifiedFlag(false);
-        app->DocManager().CloseAllDocuments();
-        Flush();
-        app->ExitInstance();
-        app.reset();
-        Flush();
-        MacroState::SetHooks({});
+        testsupport::ShutDownApp(app);
         Select({});
-        testsupport::clearSettings();
     }
-    static void Flush()
-    {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QCoreApplication::processEvents();
-    }
+    static void Flush() { testsupport::FlushEvents(); }
     static MeasurementCatalogue& Catalogue() { return TheMeasurementContext().Catalogue(); }
     // Selects catalogue entries into columns 0, 1, 2, ... in the order given.
     static void Select(std::initializer_list<int> entries)

@@ -4,6 +4,7 @@
 // started for automation.
 #include "DBusTestBus.h"
 #include "FakePrompter.h"
+#include "AppTestSupport.h"
 #include "TestSupport.h"
 
 #include "app/AutomationServer.h"
@@ -63,15 +64,8 @@ protected:
     {
         for (const QString& name : connections)
             QDBusConnection::disconnectFromBus(name);
-        for (CDocument* d : app->DocManager().Documents())
-            d->SetModifiedFlag(false);
-        app->DocManager().CloseAllDocuments();
-        Flush();
-        app->ExitInstance();
-        app.reset();
-        Flush();
+        testsupport::ShutDownApp(app);
         CObjectHandles::Instance().Reset();
-        testsupport::clearSettings();
     }
     QDBusConnection Connect(const QString& name)
     {
@@ -79,11 +73,7 @@ protected:
         connections << unique;
         return QDBusConnection::connectToBus(QString::fromUtf8(PrivateBusEnvironment::Address()), unique);
     }
-    static void Flush()
-    {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QCoreApplication::processEvents();
-    }
+    static void Flush() { testsupport::FlushEvents(); }
     // The server answers from this thread's event loop, so the call waits there.
     QDBusMessage Call(QDBusConnection& c, const QString& path, const QString& iface, const QString& member,
                       const QVariantList& args = {})

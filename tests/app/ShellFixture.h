@@ -8,6 +8,7 @@
 
 #include "FakePrompter.h"
 #include "ShellFakes.h"
+#include "AppTestSupport.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -32,15 +33,7 @@ protected:
         app->mouseModeChanged = {};
         app->promptOpenFile = {};
         app->openImage = {};
-        for (CDocument* d : app->DocManager().Documents())
-            d->SetModifiedFlag(false);
-        app->DocManager().CloseAllDocuments();
-        Flush();
-        app->ExitInstance();
-        app.reset();
-        Flush();
-        MacroState::SetHooks({});
-        testsupport::clearSettings();
+        testsupport::ShutDownApp(app);
     }
     void UseAllFakes()
     {
@@ -55,11 +48,7 @@ protected:
         QApplication::setActiveWindow(frame);
         ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
     }
-    static void Flush()
-    {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QCoreApplication::processEvents();
-    }
+    static void Flush() { testsupport::FlushEvents(); }
     bool Enabled(int id) { return router->Query(id).IsEnabled(); }
     bool Checked(int id) { return router->Query(id).IsChecked(); }
 

@@ -15,6 +15,7 @@
 #include "macro/MacroView.h"
 
 #include "FakePrompter.h"
+#include "AppTestSupport.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -77,19 +78,9 @@ protected:
         for (CDocument* d : app->DocManager().Documents())
             if (auto* m = qobject_cast<CMacroDoc*>(d); m && m->Editor())
                 m->Editor()->document()->setModified(false);
-        app->DocManager().CloseAllDocuments();
-        Flush();
-        app->ExitInstance();
-        app.reset();
-        Flush();
-        MacroState::SetHooks({});
-        testsupport::clearSettings();
+        testsupport::ShutDownApp(app);
     }
-    static void Flush()
-    {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QCoreApplication::processEvents();
-    }
+    static void Flush() { testsupport::FlushEvents(); }
     // Lets queued runs and notifications go until no macro runs.
     static bool WaitIdle(int ms = 10000)
     {
