@@ -27,6 +27,9 @@
 
 #include "image/ImageDoc.h"
 #include "image/ImageView.h"
+#include "kit/KitAcquire.h"
+#include "kit/KitDlg.h"
+#include "kit/KitDlgSelectSource.h"
 #include "kit/KitPaint.h"
 #include "worksheet/PlotDoc.h"
 #include "worksheet/WorksheetDoc.h"
@@ -142,6 +145,9 @@ bool CTeskApp::InitInstance(const QStringList& args)
 
     m_prompter = std::make_unique<CWidgetPrompter>();
     SetDefaultPrompter(m_prompter.get());
+    // The kit's dialogs open the program's help; its source dialog is the kit's own.
+    KitSetHelpCallback(KitDialogHelp);
+    KitTwainSetSourceChooser(KitDlgSelectSource);
 
     CheckFirstRun();
     OptionTable::DefineOptions();

@@ -4,6 +4,9 @@
 #include "app/Settings.h"
 #include "app/TeskApp.h"
 #include "app/TeskCommandLineInfo.h"
+#include "app/GeneralUtilities.h"
+#include "kit/KitDlg.h"
+
 
 #include "FakePrompter.h"
 #include "TestSupport.h"
@@ -189,4 +192,20 @@ TEST_F(StartupTest, PlacementTextMustHaveTenNumbers)
     EXPECT_EQ(frame.size(), QSize(500, 400));
     EXPECT_TRUE(frame.ApplyPlacementText("0,1,-1,-1,-1,-1,10,20,610,520"));
     EXPECT_EQ(frame.geometry().size(), QSize(600, 500));
+}
+
+TEST_F(StartupTest, KitDialogHelpReachesTheProgramsHelp)
+{
+    CTeskApp app;
+    ASSERT_TRUE(app.InitInstance({"tesk"}));
+    // Help from a kit dialog reaches the program's help with the kit's context offset.
+    int context = 0;
+    SetHelpHandler([&](int c) { context = c; });
+    KitHelpCallback help = KitSetHelpCallback(nullptr);
+    ASSERT_TRUE(bool(help));
+    help(5);
+    EXPECT_EQ(context, 0x21005);
+    KitSetHelpCallback(help);
+    SetHelpHandler({});
+    app.ExitInstance();
 }
