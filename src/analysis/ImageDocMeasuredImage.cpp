@@ -1,6 +1,7 @@
 #include "analysis/ImageDocMeasuredImage.h"
 
 #include "analysis/Calibration.h"
+#include "analysis/Measurement.h"
 #include "analysis/OverlayDC.h"
 #include "app/KitErrors.h"
 #include "app/OptionTable.h"
@@ -33,6 +34,14 @@ constexpr std::uint16_t kRoundMask[10][10] = {
 } // namespace
 
 CImageDocMeasuredImage::CImageDocMeasuredImage(CImageDoc& doc) : QObject(&doc), m_doc(doc) {}
+
+CImageDocMeasuredImage::~CImageDocMeasuredImage()
+{
+    // The measurements' context outlives every document.
+    CMeasurementContext& ctx = TheMeasurementContext();
+    if (ctx.measuredDocument == this)
+        ctx.measuredDocument = nullptr;
+}
 
 CImageDocMeasuredImage& CImageDocMeasuredImage::For(CImageDoc& doc)
 {

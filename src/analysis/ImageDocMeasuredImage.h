@@ -12,6 +12,7 @@ class CImageDocMeasuredImage : public QObject, public IMeasuredImage {
 public:
     // The document's adapter, made and bound to its object map on first use.
     static CImageDocMeasuredImage& For(CImageDoc& doc);
+    ~CImageDocMeasuredImage() override;
 
     int Width() const override;
     int Height() const override;

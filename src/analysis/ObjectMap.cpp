@@ -192,7 +192,25 @@ int LabelPlane(const KitBitmap& plane, std::uint32_t* labels, std::uint32_t* cou
 
 CObjectMap::CObjectMap(CMeasurementContext* context) : m_context(context) {}
 
-CObjectMap::~CObjectMap() = default;
+CObjectMap::~CObjectMap() { releaseContext(); }
+
+// The context outlives the map: it must not keep pointing at what the map frees.
+void CObjectMap::releaseRecords()
+{
+    CMeasurementContext& ctx = context();
+    const CObjectStatistics* first = m_records.data();
+    if (ctx.currentRecord && first && ctx.currentRecord >= first && ctx.currentRecord < first + m_records.size())
+        ctx.currentRecord = nullptr;
+    m_records.clear();
+}
+
+void CObjectMap::releaseContext()
+{
+    releaseRecords();
+    CMeasurementContext& ctx = context();
+    if (m_document && ctx.measuredDocument == m_document)
+        ctx.measuredDocument = nullptr;
+}
 
 CMeasurementContext& CObjectMap::context() const
 {
@@ -202,6 +220,7 @@ CMeasurementContext& CObjectMap::context() const
 void CObjectMap::SetDocument(IMeasuredImage* document)
 {
     FreeLabels();
+    releaseContext();
     m_document = document;
     m_width = m_height = 0;
     m_examined = {};
@@ -323,7 +342,7 @@ int CObjectMap::MeasureObjects(int count, int firstRow)
 {
     m_numbersDrawn = m_axesDrawn = false;
     m_objectCount = count;
-    m_records.clear();
+    releaseRecords();
     if (count <= 0)
         return 0;
     try {

@@ -97,6 +97,8 @@ private:
     void drawAxes(int n, int plane, bool set);
     // Asks for an object's label rows ahead of its axis search: they are long out of cache.
     void prefetchLabels(int index) const;
+    void releaseRecords();
+    void releaseContext();
     int findMajorAxis(int index);
     int findMinorAxis(int index);
     bool reportProgress(int position, int range, int textId, int index) const;

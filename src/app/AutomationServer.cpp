@@ -166,7 +166,8 @@ bool fromBus(const QVariant& in, QMetaType t, void* slot)
         if (!numeric)
             return false;
         const double d = v.toDouble();
-        if (d < -2147483648.0 || d > 2147483647.0)
+        // Written so that NaN fails too.
+        if (!(d >= -2147483648.0 && d <= 2147483647.0))
             return false;
         *static_cast<int*>(slot) = v.metaType().id() == QMetaType::Double ? int(d) : int(v.toLongLong());
         return true;

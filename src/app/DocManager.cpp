@@ -82,16 +82,26 @@ CDocument* CDocManager::OpenDocumentFile(CDocTemplate* tmpl, const QString& path
     return tmpl ? tmpl->OpenDocumentFile(path) : nullptr;
 }
 
+QList<QPointer<CDocument>> CDocManager::GuardedDocuments() const
+{
+    QList<QPointer<CDocument>> out;
+    for (CDocument* d : Documents())
+        out << d;
+    return out;
+}
+
 bool CDocManager::SaveAllModified()
 {
-    for (CDocument* d : Documents())
-        if (!d->SaveModified())
+    // A question runs an event loop, and what it serves may close a document of the list.
+    for (const QPointer<CDocument>& d : GuardedDocuments())
+        if (d && !d->SaveModified())
             return false;
     return true;
 }
 
 void CDocManager::CloseAllDocuments()
 {
-    for (CDocument* d : Documents())
-        d->OnCloseDocument();
+    for (const QPointer<CDocument>& d : GuardedDocuments())
+        if (d)
+            d->OnCloseDocument();
 }

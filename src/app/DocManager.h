@@ -26,6 +26,8 @@ public:
 
     // Every document of every template, in template order, then order of opening.
     QList<CDocument*> Documents() const;
+    // The same, guarded, for loops that may run an event loop.
+    QList<QPointer<CDocument>> GuardedDocuments() const;
     // The document whose file is `path` (same file, letter case counts), or nullptr.
     CDocument* FindOpenDocument(const QString& path) const;
     // Opens a file through `tmpl`; a file already open is brought to the front instead.

@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <climits>
 #include <ctime>
 
 namespace {
@@ -70,9 +71,12 @@ void LogErrorAt(int line, const QString& file, const QString& text, int id)
     CIniFile log(ErrorLogPath());
     CIniDocument doc;
     log.Load(&doc);
-    const int n = doc.GetInt(u"ErrorLog", u"CurrentError", 0);
+    int n = doc.GetInt(u"ErrorLog", u"CurrentError", 0);
+    // A counter edited to the end of the range starts again.
+    if (n == INT_MAX)
+        n = 0;
     doc.SetValue("ErrorLog", "CurrentError", QString::number(n + 1));
-    if (n - 99 >= 1)
+    if (n >= 100)
         doc.RemoveKey(u"ErrorLog", FormatMessageText("Error%-3.3d", {n - 99}));
     doc.SetValue("ErrorLog", FormatMessageText("Error%-3.3d", {n + 1}),
                  FormatErrorLogEntry(id, line, file, asctimeNow(), text));

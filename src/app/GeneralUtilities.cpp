@@ -2,6 +2,7 @@
 
 #include "ErrorReport.h"
 #include "MessageFormat.h"
+#include "Numbers.h"
 #include "Prompter.h"
 #include "StringTable.h"
 #include "TeskVersion.h"
@@ -79,10 +80,11 @@ UtilRect ComputePrintableRect(int physicalWidth, int physicalHeight, int printab
     const int offX = (physicalWidth - printableWidth) / 2;
     const int offY = (physicalHeight - printableHeight) / 2;
     UtilRect r;
-    r.left = int(marginLeft / 1000.0 * dpiX - offX);
-    r.top = int(marginTop / 1000.0 * dpiY - offY);
-    r.right = int(printableWidth - marginRight / 1000.0 * dpiX + offX);
-    r.bottom = int(printableHeight - marginBottom / 1000.0 * dpiY + offY);
+    // Margins come from options a user may have edited to any size.
+    r.left = Numbers::TruncToInt(marginLeft / 1000.0 * dpiX - offX);
+    r.top = Numbers::TruncToInt(marginTop / 1000.0 * dpiY - offY);
+    r.right = Numbers::TruncToInt(printableWidth - marginRight / 1000.0 * dpiX + offX);
+    r.bottom = Numbers::TruncToInt(printableHeight - marginBottom / 1000.0 * dpiY + offY);
     return r;
 }
 

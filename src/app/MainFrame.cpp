@@ -511,6 +511,11 @@ bool CMainFrame::ApplyPlacementText(const QString& text)
         if (!ok)
             return false;
     }
+    // Corners far beyond any desktop come from a damaged file; they would overflow below.
+    constexpr int kFar = 1 << 24;
+    for (int i = 6; i < 10; ++i)
+        if (v[i] < -kFar || v[i] > kFar)
+            return false;
     QRect r(QPoint(v[6], v[7]), QPoint(v[8] - 1, v[9] - 1));
     if (r.width() < 100 || r.height() < 100)
         return false;

@@ -92,6 +92,17 @@ bool ParseDouble(QStringView t, double* value)
     return true;
 }
 
+int TruncToInt(double value)
+{
+    if (!(value == value))
+        return 0;
+    if (value <= double(INT_MIN))
+        return INT_MIN;
+    if (value >= double(INT_MAX))
+        return INT_MAX;
+    return int(value);
+}
+
 QString FormatG(double value, int precision)
 {
     return FormatMessageText(QString("%.%1g").arg(precision), {value});

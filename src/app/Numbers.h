@@ -12,6 +12,8 @@ int AtoI(QStringView text);
 double AtoF(QStringView text);
 // A whole text that is a number (blanks around it allowed), for cells and arguments.
 bool ParseDouble(QStringView text, double* value);
+// A double truncated toward zero into an int; beyond the range it saturates, NaN gives 0.
+int TruncToInt(double value);
 
 // printf "%g" with the given significant digits, and "%.Nf".
 QString FormatG(double value, int precision = 6);

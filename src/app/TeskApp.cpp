@@ -13,6 +13,7 @@
 #include "MacroDocument.h"
 #include "MacroState.h"
 #include "MainFrame.h"
+#include "Numbers.h"
 #include "OptionTable.h"
 #include "Paths.h"
 #include "Prompter.h"
@@ -479,8 +480,8 @@ void CTeskApp::RedrawGraph()
 
 int CTeskApp::SaveAllDocuments()
 {
-    for (CDocument* d : m_docs.Documents())
-        if (d->IsModified() && !d->DoFileSave())
+    for (const QPointer<CDocument>& d : m_docs.GuardedDocuments())
+        if (d && d->IsModified() && !d->DoFileSave())
             return 20945;
     return 0;
 }
@@ -645,7 +646,8 @@ void CTeskApp::OnMacroPause()
 
 int CTeskApp::MarginToDialog(int thousandthsInch, bool metric)
 {
-    return metric ? int(thousandthsInch * 2.54) : thousandthsInch;
+    // A hand-edited margin times 2.54 may not fit an int.
+    return metric ? Numbers::TruncToInt(thousandthsInch * 2.54) : thousandthsInch;
 }
 
 int CTeskApp::MarginFromDialog(int dialogValue, bool metric)

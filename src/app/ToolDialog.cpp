@@ -60,6 +60,13 @@ CModelessToolDialog::CModelessToolDialog(int templateId, CToolDocument* document
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setModal(false);
+    // A document that goes first takes its pointers with it, and the locks go with the dialog.
+    if (auto* object = dynamic_cast<QObject*>(document))
+        connect(object, &QObject::destroyed, this, [this] {
+            m_document = nullptr;
+            m_ownerPointer = nullptr;
+            close();
+        });
     lockOthers();
 }
 

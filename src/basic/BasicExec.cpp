@@ -279,7 +279,8 @@ QObject* MemberExpr::target(Runtime& rt) const
 
 Value MemberExpr::call(Runtime& rt, bool asStatement) const
 {
-    QObject* o = target(rt);
+    // An argument may be a function that closes the document, so hold it guarded.
+    const QPointer<QObject> o = target(rt);
     std::vector<BridgeArg> av(args.size());
     for (size_t k = 0; k < args.size(); ++k) {
         if (!args[k]) {
@@ -293,6 +294,8 @@ Value MemberExpr::call(Runtime& rt, bool asStatement) const
             av[k].value = args[k]->eval(rt);
         }
     }
+    if (!o)
+        Raise(ErrObjectGone);
     return BridgeCall(o, name, av, asStatement, cache);
 }
 
@@ -399,6 +402,14 @@ int Compare(const Value& x, const Value& y, bool* isNull)
 
 static Value LongResult(int64_t v) { return Value::Long(v); }
 
+// Real arithmetic past the range of its type is an Overflow, not an infinity.
+static double Finite(double r)
+{
+    if (std::isinf(r))
+        Raise(ErrOverflow);
+    return r;
+}
+
 Value Binary(Op op, const Value& x, const Value& y)
 {
     switch (op) {
@@ -491,13 +502,13 @@ Value Binary(Op op, const Value& x, const Value& y)
         const double b = y.toDouble();
         if (b == 0)
             Raise(ErrDivByZero);
-        return Value::Double(x.toDouble() / b);
+        return Value::Double(Finite(x.toDouble() / b));
     }
     if (op == Op::Pow) {
         const double r = std::pow(x.toDouble(), y.toDouble());
         if (std::isnan(r))
             Raise(ErrInvalidCall);
-        return Value::Double(r);
+        return Value::Double(Finite(r));
     }
     const bool integral = x.isIntegral() && y.isIntegral();
     if (integral) {
@@ -521,6 +532,7 @@ Value Binary(Op op, const Value& x, const Value& y)
     case Op::Sub: r = a - b; break;
     default: r = a * b; break;
     }
+    Finite(r);
     if (x.t == Type::Date || y.t == Type::Date)
         return Value::Date(r);
     if ((x.t == Type::Single || x.isIntegral()) && (y.t == Type::Single || y.isIntegral()))
@@ -566,9 +578,9 @@ Value BinaryExpr::eval(Runtime& rt) const
         const double a_ = x.t == Type::Double ? x.d : double(x.i);
         const double b_ = y.t == Type::Double ? y.d : double(y.i);
         switch (op) {
-        case Op::Add: return Value::Double(a_ + b_);
-        case Op::Sub: return Value::Double(a_ - b_);
-        case Op::Mul: return Value::Double(a_ * b_);
+        case Op::Add: return Value::Double(Finite(a_ + b_));
+        case Op::Sub: return Value::Double(Finite(a_ - b_));
+        case Op::Mul: return Value::Double(Finite(a_ * b_));
         case Op::Lt: return Value::Bool(a_ < b_);
         case Op::Gt: return Value::Bool(a_ > b_);
         default: break;

@@ -261,12 +261,7 @@ Value Coerce(const Value& v, Type to)
         if (v.t == Type::Double)
             return v;
         return Value::Double(v.toDouble());
-    case Type::Single: {
-        const double x = v.toDouble();
-        if (std::isfinite(x) && std::fabs(x) > std::numeric_limits<float>::max())
-            Raise(ErrOverflow);
-        return Value::Single(x);
-    }
+    case Type::Single: return Value::Single(v.toDouble());
     case Type::Date: return Value::Date(v.toDouble());
     case Type::String: return Value::Str(v.toStr());
     case Type::Boolean: return Value::Bool(v.toBool());
@@ -312,7 +307,7 @@ void ArrayData::resize(const std::vector<std::pair<int, int>>& b, bool preserve)
 {
     size_t total = 1;
     for (const auto& r : b) {
-        if (r.second < r.first - 1)
+        if (int64_t(r.second) < int64_t(r.first) - 1)
             Raise(ErrSubscript);
         const size_t extent = size_t(int64_t(r.second) - r.first + 1);
         // A macro gets no more than a gigabyte of array elements.

@@ -4,7 +4,9 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <cmath>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -58,7 +60,13 @@ public:
     static Value Long(int64_t v) { Value r; r.t = Type::Long; r.i = v; return r; }
     static Value Integer(int64_t v) { Value r; r.t = Type::Integer; r.i = v; return r; }
     static Value Double(double v) { Value r; r.t = Type::Double; r.d = v; return r; }
-    static Value Single(double v) { Value r; r.t = Type::Single; r.d = float(v); return r; }
+    // Past the range of a float is an Overflow (the conversion itself would be undefined).
+    static Value Single(double v)
+    {
+        if (std::isfinite(v) && std::fabs(v) > std::numeric_limits<float>::max())
+            Raise(ErrOverflow);
+        Value r; r.t = Type::Single; r.d = float(v); return r;
+    }
     static Value Date(double v) { Value r; r.t = Type::Date; r.d = v; return r; }
     static Value Bool(bool v) { Value r; r.t = Type::Boolean; r.i = v ? -1 : 0; return r; }
     static Value Str(const QString& v) { Value r; r.t = Type::String; r.s = v; return r; }

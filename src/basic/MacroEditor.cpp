@@ -112,7 +112,11 @@ bool MacroEditor::save()
     // Macro files keep the CR LF line ends of the files written elsewhere.
     QString text = toPlainText();
     text.replace("\n", "\r\n");
-    if (f.write(text.toUtf8()) < 0)
+    // A write only counts once it has reached the file: a full disk shows at the flush.
+    if (f.write(text.toUtf8()) < 0 || !f.flush())
+        return false;
+    f.close();
+    if (f.error() != QFileDevice::NoError)
         return false;
     document()->setModified(false);
     return true;

@@ -5,11 +5,17 @@
 #include <algorithm>
 #include <cmath>
 
+namespace {
+// Values beyond the scales would take a channel below 0 or above 255, and a negative
+// double does not convert to an unsigned channel.
+std::uint16_t channel(double v) { return std::uint16_t(std::clamp(std::trunc(v), 0.0, 255.0)); }
+} // namespace
+
 void HlsToRgb(int hue, int saturation, int lightness, bool grey,
               std::uint16_t* red, std::uint16_t* green, std::uint16_t* blue)
 {
     if (saturation == 0 || grey) {
-        *red = *green = *blue = std::uint16_t(lightness);
+        *red = *green = *blue = std::uint16_t(std::clamp(lightness, 0, 255));
         return;
     }
     // The odd factors are the program's own scales; thresholds and colour maps rely on them.
@@ -18,9 +24,9 @@ void HlsToRgb(int hue, int saturation, int lightness, bool grey,
     const double s = saturation / 101.0;
     const double m2 = l < 0.5 ? l * (1 + s) : l + s - l * s;
     const double m1 = 2 * l - m2;
-    *red = std::uint16_t(std::trunc(255 * HueToValue(m1, m2, h + 120) + 0.5));
-    *green = std::uint16_t(std::trunc(255 * HueToValue(m1, m2, h) + 0.5));
-    *blue = std::uint16_t(std::trunc(255 * HueToValue(m1, m2, h - 120) + 0.5));
+    *red = channel(255 * HueToValue(m1, m2, h + 120) + 0.5);
+    *green = channel(255 * HueToValue(m1, m2, h) + 0.5);
+    *blue = channel(255 * HueToValue(m1, m2, h - 120) + 0.5);
 }
 
 double HueToValue(double m1, double m2, double hue)

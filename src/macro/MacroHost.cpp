@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QInputDialog>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QTimer>
 #include <QWidget>
 
@@ -189,10 +190,12 @@ void CMacroHost::deliverNext()
     } else if (QWidget* target = QApplication::activePopupWidget() ? QApplication::activePopupWidget()
                                  : QApplication::focusWidget()   ? QApplication::focusWidget()
                                                                  : QApplication::activeWindow()) {
+        // The press may close the window it reached.
+        const QPointer<QWidget> pressed = target;
         QKeyEvent press(QEvent::KeyPress, k.key, k.modifiers, k.text);
         QCoreApplication::sendEvent(target, &press);
         QKeyEvent release(QEvent::KeyRelease, k.key, k.modifiers, k.text);
-        if (QWidget* now = QApplication::activePopupWidget() ? QApplication::activePopupWidget() : target)
+        if (QWidget* now = QApplication::activePopupWidget() ? QApplication::activePopupWidget() : pressed.data())
             QCoreApplication::sendEvent(now, &release);
     }
     if (!m_pending.isEmpty())

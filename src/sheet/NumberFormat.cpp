@@ -50,15 +50,15 @@ bool roundDigits(std::string* d, int keep)
     return true;
 }
 
-// |a| with a fixed number of decimals: integer and fraction digits.
-void roundedFixed(double a, int decimals, QString* intPart, QString* fracPart)
+// |a| times 10^shift with a fixed number of decimals: integer and fraction digits.
+void roundedFixed(double a, int shift, int decimals, QString* intPart, QString* fracPart)
 {
     std::string d;
     int n = 1; // digits before the point
     if (a != 0) {
         int exp;
         significantDigits(a, &d, &exp);
-        n = exp + 1;
+        n = exp + shift + 1;
     }
     const int keep = n + decimals;
     if (a == 0 || keep < 0) {
@@ -75,13 +75,15 @@ void roundedFixed(double a, int decimals, QString* intPart, QString* fracPart)
     *fracPart = QString::fromLatin1(d.data() + n, qsizetype(d.size()) - n);
 }
 
-// |a| as a mantissa of 1 + decimals digits and a power of ten.
-void roundedScientific(double a, int decimals, QString* intPart, QString* fracPart, int* exponent)
+// |a| times 10^shift as a mantissa of 1 + decimals digits and a power of ten.
+void roundedScientific(double a, int shift, int decimals, QString* intPart, QString* fracPart, int* exponent)
 {
     std::string d = "0";
     int exp = 0;
-    if (a != 0)
+    if (a != 0) {
         significantDigits(a, &d, &exp);
+        exp += shift;
+    }
     if (roundDigits(&d, 1 + decimals)) {
         d.pop_back();
         ++exp;
@@ -230,19 +232,25 @@ QString NumberFormat::General(double value)
 
 QString NumberFormat::apply(const Section& s, double v)
 {
-    if (s.percent)
-        v *= 100;
+    // A percentage too large for a double moves the decimal point instead.
+    int shift = 0;
+    if (s.percent) {
+        if (std::isfinite(v * 100))
+            v *= 100;
+        else
+            shift = 2;
+    }
     const int decimals = s.fracZeros + s.fracOptional;
     QString intPart, fracPart, expPart;
     if (s.scientific) {
         int exp = 0;
-        roundedScientific(v, decimals, &intPart, &fracPart, &exp);
+        roundedScientific(v, shift, decimals, &intPart, &fracPart, &exp);
         QString ed = QString::number(std::abs(exp));
         while (ed.size() < s.expDigits)
             ed.prepend('0');
         expPart = QStringLiteral("E") + (exp < 0 ? "-" : (s.expPlus ? "+" : "")) + ed;
     } else {
-        roundedFixed(v, decimals, &intPart, &fracPart);
+        roundedFixed(v, shift, decimals, &intPart, &fracPart);
     }
     while (fracPart.size() > s.fracZeros && fracPart.endsWith('0'))
         fracPart.chop(1);

@@ -85,7 +85,8 @@ void CColumnStatistics::WriteStatistics(SheetModel& book, int column) const
     const int c = column - 1;
     book.setColumnWidth(kStatisticsSheet, c, m_width);
     for (int r = 0; r < kRows; ++r) {
-        if (m_valid[size_t(r)])
+        // An overflowed sum has no number to show, and must not leave the last one standing.
+        if (m_valid[size_t(r)] && std::isfinite(m_values[size_t(r)]))
             book.setNumber(kStatisticsSheet, r, c, m_values[size_t(r)]);
         else
             book.clear(kStatisticsSheet, SheetRange::Cell(r, c), ClearKind::Contents);

@@ -29,6 +29,9 @@ int parseReported(const QString& name, int* error)
     return column;
 }
 
+// A macro's 1-based row, zero-based; a row no sheet holds stays outside the sheet.
+int zeroBasedRow(long long row) { return int(std::clamp(row - 1, -1LL, (long long)CellStore::kRows)); }
+
 } // namespace
 
 AutomationCellValue ClassifyAutomationValue(const QVariant& value)
@@ -69,7 +72,7 @@ int CWorksheetDoc::SetCellValue(const QString& name, int row, double value)
     const int column = parseReported(name, &error);
     if (error)
         return error;
-    if (const int r = PutCellNumber(column, row - 1, value))
+    if (const int r = PutCellNumber(column, zeroBasedRow(row), value))
         return ReportError(r);
     return 0;
 }
@@ -80,21 +83,21 @@ double CWorksheetDoc::GetCellValue(const QString& name, int row) const
     const int column = parseReported(name, &error);
     if (error)
         return error;
-    return GetCellNumber(column, row - 1);
+    return GetCellNumber(column, zeroBasedRow(row));
 }
 
 bool CWorksheetDoc::IsValidCell(const QString& name, int row) const
 {
     int error = 0;
     const int column = ParseColumnName(name, &error);
-    return !error && row - 1 >= 0 && row - 1 < CellStore::kRows && column >= 0 && column < CellStore::kColumns;
+    return !error && row >= 1 && row <= CellStore::kRows && column >= 0 && column < CellStore::kColumns;
 }
 
 QString CWorksheetDoc::GetCellText(const QString& name, int row) const
 {
     int error = 0;
     const int column = ParseColumnName(name, &error);
-    return error ? QString() : GetCellText(column, row - 1);
+    return error ? QString() : GetCellText(column, zeroBasedRow(row));
 }
 
 int CWorksheetDoc::SetCellText(const QString& name, int row, const QString& text)
@@ -103,7 +106,7 @@ int CWorksheetDoc::SetCellText(const QString& name, int row, const QString& text
     const int column = parseReported(name, &error);
     if (error)
         return error;
-    return PutCellText(column, row - 1, text);
+    return PutCellText(column, zeroBasedRow(row), text);
 }
 
 int CWorksheetDoc::SetCellValues(const QString& name, int firstRow, int count, const QVariant& values)
@@ -125,7 +128,7 @@ int CWorksheetDoc::SetCellValues(const QString& name, int firstRow, int count, c
     if (const int r = GetValuesFromArray(values, buffer.data(), n))
         return r;
     for (int i = 0; i < n; ++i)
-        if (const int r = PutCellNumber(column, firstRow - 1 + i, buffer[size_t(i)]))
+        if (const int r = PutCellNumber(column, zeroBasedRow((long long)firstRow + i), buffer[size_t(i)]))
             return ReportError(r);
     return 0;
 }

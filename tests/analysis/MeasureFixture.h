@@ -96,14 +96,7 @@ protected:
         return ApplyIntensityThreshold(*doc, plane, 1, &range);
     }
     CWorksheetDoc* Worksheet() { return qobject_cast<CWorksheetDoc*>(app->FindWorksheetDoc()); }
-    static QVariant Longs(std::initializer_list<int> values)
-    {
-        basic::ArrayRef a = basic::ArrayRef::Make(basic::Type::Long, 0, int(values.size()) - 1);
-        int k = 0;
-        for (int v : values)
-            a.setElement(k++, basic::Value::Long(v));
-        return QVariant::fromValue(a);
-    }
+    static QVariant Longs(std::initializer_list<int> values) { return testsupport::LongArray(values); }
     static bool PlaneBit(CImageDoc* doc, int plane, int x, int y)
     {
         const CTeskOverlay* p = doc->PlaneAt(plane);

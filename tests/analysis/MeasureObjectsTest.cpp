@@ -2,6 +2,8 @@
 
 #include "kit/KitFileFormats.h"
 
+#include <QPointer>
+
 #include <cmath>
 #include <numbers>
 
@@ -345,3 +347,29 @@ TEST_F(MeasureTest, NumbersAndAxesAreDrawnIntoTheirPlanesAndGoWithTheirObjects)
 }
 
 } // namespace
+
+// The measurement context outlives every document: a closed image must leave it pointing
+// at nothing, so that a later measurement cannot read the freed document or its records.
+TEST_F(MeasureTest, ClosingTheMeasuredImageLeavesTheContextPointingAtNothing)
+{
+    QPointer<CImageDoc> doc = ObjectsImage();
+    ASSERT_TRUE(doc);
+    ASSERT_EQ(Threshold(doc, 0), 0);
+    Select({kMeasArea});
+    ASSERT_EQ(MeasureObjects(*doc, 1), 3);
+    CMeasurementContext& ctx = TheMeasurementContext();
+    ASSERT_NE(ctx.measuredDocument, nullptr);
+    ASSERT_NE(ctx.currentRecord, nullptr);
+
+    doc->SetModifiedFlag(false);
+    doc->OnCloseDocument();
+    Flush();
+    ASSERT_TRUE(doc.isNull());
+    EXPECT_EQ(ctx.measuredDocument, nullptr);
+    EXPECT_EQ(ctx.currentRecord, nullptr);
+
+    // An area value without a record is not a number, shown as "--".
+    EXPECT_EQ(Catalogue()[kMeasArea].MeasureObject(ctx, 5), 0);
+    ASSERT_TRUE(Worksheet());
+    EXPECT_TRUE(std::isnan(Catalogue()[kMeasArea].value));
+}

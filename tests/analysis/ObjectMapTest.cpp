@@ -448,7 +448,6 @@ TEST_F(ObjectMapTest, EmptyPlaneAndCounting)
 
 TEST_F(ObjectMapTest, AFullSheetStopsOnceAndReports)
 {
-    StringTable::SetForTest(20491, "You have entered a data worksheet row number which is invalid");
     Select({kMeasArea, 32});
     sheet.rows = 2;
     ASSERT_EQ(Measure({"#.#.#.#"}), 4);
@@ -457,7 +456,6 @@ TEST_F(ObjectMapTest, AFullSheetStopsOnceAndReports)
     EXPECT_FALSE(sheet.Has(0, 2));
     EXPECT_EQ(ShownCount(prompter, 20491), 1);
     EXPECT_EQ(prompter.shown.size(), 1u);
-    StringTable::RemoveForTest(20491);
 }
 
 TEST_F(ObjectMapTest, Elimination)

@@ -18,6 +18,8 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <climits>
+
 class AppCommandsTest : public ShellTest {
 protected:
     void SetUp() override
@@ -176,6 +178,9 @@ TEST(PageSetup, MarginConversion)
         EXPECT_EQ(CTeskApp::MarginFromDialog(c.stored, false), c.stored);
     }
     EXPECT_EQ(CTeskApp::MarginFromDialog(127, true), 50); // 49.99 rounds up
+    // A margin edited beyond reason stays at the end of the range instead of wrapping.
+    EXPECT_EQ(CTeskApp::MarginToDialog(2000000000, true), INT_MAX);
+    EXPECT_EQ(CTeskApp::MarginToDialog(-2000000000, true), INT_MIN);
 }
 
 TEST_F(AppCommandsTest, SaveAllStopsAtTheFirstFailure)

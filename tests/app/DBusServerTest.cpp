@@ -30,6 +30,8 @@
 #include <QTest>
 #include <QThread>
 
+#include <cmath>
+
 namespace {
 
 ::testing::Environment* const g_bus = ::testing::AddGlobalTestEnvironment(new PrivateBusEnvironment);
@@ -128,6 +130,11 @@ TEST_F(DBusServerTest, PropertiesGoThroughThePropertiesInterface)
     r = Call(client, "/Application", props, "Get", {kService, "NoSuchOption"});
     EXPECT_EQ(r.type(), QDBusMessage::ErrorMessage);
     r = Call(client, "/Application", props, "Set", {kService, "DefaultWidth", QVariant::fromValue(QDBusVariant("wide"))});
+    EXPECT_EQ(r.errorName(), "org.freedesktop.DBus.Error.InvalidArgs");
+    EXPECT_EQ(Opt(IntOpt::DefaultWidth), 33);
+    // A double that is no number has no integer value.
+    r = Call(client, "/Application", props, "Set",
+             {kService, "DefaultWidth", QVariant::fromValue(QDBusVariant(std::nan("")))});
     EXPECT_EQ(r.errorName(), "org.freedesktop.DBus.Error.InvalidArgs");
     EXPECT_EQ(Opt(IntOpt::DefaultWidth), 33);
 }

@@ -13,6 +13,9 @@
 #include <QMdiSubWindow>
 #include <QPointer>
 
+#include <functional>
+#include <utility>
+
 namespace {
 void flushDeletes() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
 }
@@ -176,6 +179,37 @@ TEST_F(DocumentTest, SaveAllModifiedStopsAtACancel)
     flushDeletes();
     EXPECT_TRUE(mdi.subWindowList().isEmpty());
     EXPECT_TRUE(docs.Documents().isEmpty());
+}
+
+namespace {
+// Something served while a question is open, such as an automation call, closes a document.
+class ClosingPrompter : public FakePrompter {
+public:
+    int MessageBox(const QString& text, const QString& caption, Buttons buttons, Icon icon, bool parentless) override
+    {
+        if (std::function<void()> during = std::exchange(whileAsking, {}))
+            during();
+        return FakePrompter::MessageBox(text, caption, buttons, icon, parentless);
+    }
+    std::function<void()> whileAsking;
+};
+} // namespace
+
+TEST_F(DocumentTest, SaveAllModifiedSkipsADocumentClosedWhileAsking)
+{
+    ClosingPrompter asking;
+    FakeDoc* a = open(MakeFile(dir, "a.tif"));
+    QPointer<FakeDoc> b = open(MakeFile(dir, "b.tif"));
+    a->SetModifiedFlag();
+    b->SetModifiedFlag();
+    asking.whileAsking = [&] {
+        b->OnCloseDocument();
+        flushDeletes();
+    };
+    asking.answers = {CPrompter::No};
+    EXPECT_TRUE(docs.SaveAllModified());
+    EXPECT_TRUE(b.isNull());
+    EXPECT_EQ(asking.shown.size(), 1u);
 }
 
 TEST_F(DocumentTest, SecondWindowClosesWithoutAskingTheFirstAsks)

@@ -12,6 +12,8 @@
 #include <QFile>
 #include <QRegularExpression>
 
+#include <climits>
+
 class ErrorReportTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -90,6 +92,15 @@ TEST_F(ErrorReportTest, LogKeepsTheLastHundredEntries)
     LogError("entry", 90001);
     EXPECT_TRUE(log().HasKey(u"ErrorLog", u"Error1000"));
     EXPECT_FALSE(log().HasKey(u"ErrorLog", u"Error900"));
+
+    // A counter edited to the end of the range starts again instead of overflowing.
+    w.WriteString("ErrorLog", "CurrentError", "99999999999");
+    LogError("entry", 90001);
+    EXPECT_EQ(log().GetInt(u"ErrorLog", u"CurrentError", 0), 1);
+    EXPECT_TRUE(log().HasKey(u"ErrorLog", u"Error001"));
+    w.WriteString("ErrorLog", "CurrentError", "-99999999999");
+    LogError("entry", 90001);
+    EXPECT_EQ(log().GetInt(u"ErrorLog", u"CurrentError", 0), INT_MIN + 1);
 }
 
 TEST_F(ErrorReportTest, MacroRunRules)

@@ -11,6 +11,8 @@
 #include <QFile>
 #include <QLocale>
 
+#include <climits>
+
 class UtilitiesTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -115,6 +117,10 @@ TEST(Utilities, PrintableRect)
     EXPECT_EQ(r.top, 250);
     EXPECT_EQ(r.right, 4750);
     EXPECT_EQ(r.bottom, 5950);
+    // Margins edited to any size keep the rectangle at the ends of the range.
+    r = ComputePrintableRect(5100, 6600, 5000, 6500, 1200, 1200, INT_MAX, INT_MAX, INT_MAX, INT_MAX);
+    EXPECT_EQ(r.left, INT_MAX);
+    EXPECT_EQ(r.right, INT_MIN);
 }
 
 TEST_F(UtilitiesTest, PathsAndFiles)

@@ -11,6 +11,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMessageBox>
+#include <QPointer>
 #include <functional>
 #include <memory>
 
@@ -145,6 +146,13 @@ private:
     QWidget* m_frame;
 };
 
+// A document as the program has them: an object that holds its dialog's pointer.
+class FakeObjectToolDocument : public QObject, public FakeToolDocument {
+public:
+    using FakeToolDocument::FakeToolDocument;
+    CModelessToolDialog* dialog = nullptr;
+};
+
 void deleteClosedDialogs() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
 
 void pressKey(QWidget* target, int key, const QString& text = {})
@@ -220,4 +228,20 @@ TEST_F(GuardsTest, F1OpensHelpWhileModelessDialogLives)
     deleteClosedDialogs();
     pressKey(frame.get(), Qt::Key_F1);
     EXPECT_EQ(contexts.size(), 2u) << "no help once the dialog is gone";
+}
+
+TEST_F(GuardsTest, ModelessDialogGoesWithItsDocument)
+{
+    auto* doc = new FakeObjectToolDocument(a);
+    doc->dialog = new CModelessToolDialog(4711, doc, &doc->dialog, frame.get());
+    QPointer<CModelessToolDialog> dialog = doc->dialog;
+    dialog->show();
+    ASSERT_TRUE(menusGrey());
+    // A document closed by a macro or at exit must not leave the program locked, nor be
+    // written to once it is gone.
+    delete doc;
+    deleteClosedDialogs();
+    EXPECT_TRUE(dialog.isNull());
+    EXPECT_FALSE(menusGrey());
+    EXPECT_TRUE(a->isEnabled() && b->isEnabled());
 }

@@ -189,6 +189,9 @@ TEST_F(StartupTest, PlacementTextMustHaveTenNumbers)
     EXPECT_FALSE(frame.ApplyPlacementText(""));
     EXPECT_FALSE(frame.ApplyPlacementText("0,1,-1,-1,-1,-1,10,10,610"));
     EXPECT_FALSE(frame.ApplyPlacementText("0,1,-1,-1,-1,-1,10,10,610,x"));
+    // Corners at the ends of the integer range, as a hand-edited file may hold them.
+    EXPECT_FALSE(frame.ApplyPlacementText("0,1,-1,-1,-1,-1,0,0,-2147483648,-2147483648"));
+    EXPECT_FALSE(frame.ApplyPlacementText("0,1,-1,-1,-1,-1,-2147483648,-2147483648,2147483647,2147483647"));
     EXPECT_EQ(frame.size(), QSize(500, 400));
     EXPECT_TRUE(frame.ApplyPlacementText("0,1,-1,-1,-1,-1,10,20,610,520"));
     EXPECT_EQ(frame.geometry().size(), QSize(600, 500));

@@ -31,6 +31,8 @@ INSTANTIATE_TEST_SUITE_P(Table, ExpressionTest, ::testing::Values(
     Case{"\"a\" & 1.5", "a1.5"}, Case{"\"3\" + 4", "7"}, Case{"\"3\" + \"4\"", "34"},
     Case{"\"3\" * \"4\"", "12"}, Case{"\"x\" + 1", "Type mismatch"}, Case{"1 / 0", "Division by zero"},
     Case{"5 Mod 0", "Division by zero"}, Case{"0.1 + 0.2", "0.3"}, Case{"1E20 * 10", "1E+21"},
+    Case{"1E308 * 10", "Overflow"}, Case{"1E308 + 1E308", "Overflow"}, Case{"1E300 / 1E-300", "Overflow"},
+    Case{"2 ^ 2000", "Overflow"}, Case{"CSng(3E38) * 10", "Overflow"}, Case{"CSng(1E39)", "Overflow"}, Case{"Format(1E308 * 10, \"0.00E+00\")", "Overflow"},
     Case{"1 / 3", "0.333333333333333"}, Case{"CInt(2.5)", "2"}, Case{"CInt(3.5)", "4"},
     Case{"CLng(-2.5)", "-2"}, Case{"CInt(40000)", "Overflow"}, Case{"CLng(\"12\")", "12"},
     Case{"CDbl(\"1.25\")", "1.25"}, Case{"CBool(\"True\")", "True"}, Case{"CBool(0)", "False"},

@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QTextBlock>
 #include <QTextLayout>
 #include <QTimer>
@@ -148,6 +149,16 @@ TEST_F(MacroEditorTest, SaveAsWritesCrLfAndCaptionFollowsTheFile)
     QFile f(dir + "/first.bas");
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), QByteArray("Sub Main\r\nEnd Sub"));
+}
+
+TEST_F(MacroEditorTest, SaveThatCannotBeWrittenOutFailsAndKeepsTheChanges)
+{
+    if (!QFileInfo::exists("/dev/full"))
+        GTEST_SKIP() << "no full device";
+    editor.setCode("Sub Main\nEnd Sub");
+    editor.setFileName("/dev/full");
+    EXPECT_FALSE(editor.save());
+    EXPECT_TRUE(editor.document()->isModified());
 }
 
 TEST_F(MacroEditorTest, LoadsUtf8AndWindows1252)

@@ -244,6 +244,16 @@ TEST_F(RecordedMacroTest, CallOnAClosedDocumentRaisesInsteadOfCrashing)
     EXPECT_EQ(o.result.error.description, "Object no longer exists");
 }
 
+TEST_F(RecordedMacroTest, DocumentClosedWhileItsArgumentsAreReadRaisesInsteadOfCrashing)
+{
+    const QString code = script({"Dim cells0 As Object", "Set cells0 = App.OpenImage(\"p\")",
+                                 "ResultCode = cells0.Resize(Shut(App, cells0), 2)"}) +
+                         "\r\nFunction Shut(a, img)\r\n    a.CloseImage img\r\n    Shut = 1\r\nEnd Function\r\n";
+    const RunOutcome o = RunMain(code, &host);
+    EXPECT_TRUE(EndedWithError(o, basic::ErrObjectGone, 9));
+    EXPECT_EQ(log.lines, QStringList{"App.OpenImage(\"p\")"});
+}
+
 TEST_F(RecordedMacroTest, BadCallsAreRuntimeErrors)
 {
     const std::pair<const char*, int> cases[] = {

@@ -99,6 +99,10 @@ TEST(RobustnessTest, HostileInputsGiveErrors)
         {"Open \"/nonexistent/dir/file\" For Output As #1", basic::ErrPathAccess},
         {"Print #7, 1", basic::ErrBadFileNumber},
         {"Err.Raise 0", basic::ErrInvalidCall},
+        {"Dim a(-2147483648 To -2147483648)\na(-2147483648) = 1\nx = a(0)", basic::ErrSubscript},
+        {"ReDim b(-2147483648 To -2147483648)\nReDim Preserve b(-2147483648 To -2147483647)\nx = b(0)",
+         basic::ErrSubscript},
+        {"For x = CSng(3.4E38) To 3.5E38 Step CSng(1E37)\nNext", basic::ErrOverflow},
     };
     for (const auto& c : cases) {
         EXPECT_TRUE(EndedWithError(RunMain(QString("Sub Main\n%1\nEnd Sub").arg(QString::fromUtf8(c.body))), c.error))

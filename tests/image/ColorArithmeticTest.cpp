@@ -23,6 +23,15 @@ struct HlsCase {
     int r, g, b;
 };
 
+void ExpectHls(const HlsCase& c)
+{
+    std::uint16_t r = 999, g = 999, b = 999;
+    HlsToRgb(c.hue, c.saturation, c.lightness, c.grey, &r, &g, &b);
+    EXPECT_EQ(r, c.r) << c.hue << "," << c.saturation << "," << c.lightness;
+    EXPECT_EQ(g, c.g) << c.hue << "," << c.saturation << "," << c.lightness;
+    EXPECT_EQ(b, c.b) << c.hue << "," << c.saturation << "," << c.lightness;
+}
+
 TEST_F(ColorArithmeticTest, HlsToRgbKeepsTheProgramsScales)
 {
     const HlsCase cases[] = {
@@ -36,13 +45,24 @@ TEST_F(ColorArithmeticTest, HlsToRgbKeepsTheProgramsScales)
         {171, 100, 128, false, 4, 2, 254},  // 240.47 degrees: blue with a trace of red
         {255, 100, 128, false, 254, 2, 8},  // just short of the full circle
     };
-    for (const HlsCase& c : cases) {
-        std::uint16_t r = 999, g = 999, b = 999;
-        HlsToRgb(c.hue, c.saturation, c.lightness, c.grey, &r, &g, &b);
-        EXPECT_EQ(r, c.r) << c.hue << "," << c.saturation << "," << c.lightness;
-        EXPECT_EQ(g, c.g) << c.hue << "," << c.saturation << "," << c.lightness;
-        EXPECT_EQ(b, c.b) << c.hue << "," << c.saturation << "," << c.lightness;
-    }
+    for (const HlsCase& c : cases)
+        ExpectHls(c);
+}
+
+TEST_F(ColorArithmeticTest, HlsToRgbKeepsChannelsInRangeForValuesBeyondTheScales)
+{
+    // Saturation above 101 or lightness outside 0..255 would take the channels below 0
+    // or above 255; they must stay channel values rather than wrap round.
+    const HlsCase cases[] = {
+        {0, 250, 128, false, 255, 0, 0},
+        {0, 100, -50, false, 0, 0, 0},
+        {0, 100, 1000, false, 255, 255, 255},
+        {0, 0, -50, false, 0, 0, 0},
+        {0, 0, 300, false, 255, 255, 255},
+        {9, 40, 400, true, 255, 255, 255},
+    };
+    for (const HlsCase& c : cases)
+        ExpectHls(c);
 }
 
 TEST_F(ColorArithmeticTest, HueToValueWrapsEveryAngleIntoTheCircle)

@@ -4,7 +4,9 @@
 
 #include <QApplication>
 #include <QKeySequence>
+#include <QKeyEvent>
 #include <QLineEdit>
+#include <QPointer>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -83,4 +85,51 @@ TEST(MacroHost, KeysReachTheFocusedWidgetOneAfterAnother)
     EXPECT_TRUE(edit->text().isEmpty()); // nothing before the statement has returned
     host.sendKeys("{HOME}x", true);
     EXPECT_EQ(edit->text(), "xacD");
+}
+
+namespace {
+// Passes every key on to its parent.
+class PassingWidget : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override { e->ignore(); }
+};
+
+// Closes its focused child at the first key, as a key that ends a dialog part would.
+class ClosingParent : public QWidget {
+public:
+    using QWidget::QWidget;
+    QWidget* child = nullptr;
+    int keys = 0;
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override
+    {
+        ++keys;
+        delete child;
+        child = nullptr;
+        e->accept();
+    }
+};
+} // namespace
+
+TEST(MacroHost, AKeyThatDeletesItsTargetIsNotReleasedOnIt)
+{
+    QWidget window;
+    auto* parent = new ClosingParent(&window);
+    auto* target = new PassingWidget(parent);
+    target->setFocusPolicy(Qt::StrongFocus);
+    parent->child = target;
+    window.show();
+    QApplication::setActiveWindow(&window);
+    target->setFocus();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_EQ(QApplication::focusWidget(), target);
+    QPointer<QWidget> watch = target;
+    CMacroHost host;
+    host.sendKeys("a", true);
+    EXPECT_TRUE(watch.isNull());
+    EXPECT_EQ(parent->keys, 1);
 }

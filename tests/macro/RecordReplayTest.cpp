@@ -16,14 +16,7 @@
 
 namespace {
 
-QVariant Longs(std::initializer_list<int> values)
-{
-    basic::ArrayRef a = basic::ArrayRef::Make(basic::Type::Long, 0, int(values.size()) - 1);
-    int k = 0;
-    for (int v : values)
-        a.setElement(k++, basic::Value::Long(v));
-    return QVariant::fromValue(a);
-}
+QVariant Longs(std::initializer_list<int> values) { return testsupport::LongArray(values); }
 
 // Three bright objects on a dark ground, two of them touching diagonally into one.
 QString MakeImage(const QString& dir)

@@ -31,9 +31,13 @@ TEST(NumberFormat, FormatsValuesByCode)
         {"General", 2.5, "2.5"},
         {"dd/mm/yyyy", 2.5, "2.5"}, // not a number format of ours: General
         {"", 7.0, "7"},
+        // a percentage past the largest double still shows its digits
+        {"0.00E+00%", 1.5e307, "1.50E+309%"},
+        {"0.00E+00%", -1.5e307, "-1.50E+309%"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(NumberFormat(c.code).format(c.value), QString(c.text)) << c.code << " " << c.value;
+    EXPECT_EQ(NumberFormat("0%").format(1.5e307), "15" + QString(308, '0') + '%');
 }
 
 TEST(NumberFormat, GeneralShowsTenSignificantDigitsAndSwitchesToExponents)

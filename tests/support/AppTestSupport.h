@@ -4,10 +4,13 @@
 #include "app/Document.h"
 #include "app/MacroState.h"
 #include "app/TeskApp.h"
+#include "basic/BasicValue.h"
 
 #include "TestSupport.h"
 
 #include <QCoreApplication>
+#include <QVariant>
+#include <initializer_list>
 #include <memory>
 
 namespace testsupport {
@@ -32,6 +35,16 @@ inline void ShutDownApp(std::unique_ptr<CTeskApp>& app)
     FlushEvents();
     MacroState::SetHooks({});
     clearSettings();
+}
+
+// A Basic Long array, as a macro passes one to an automation method.
+inline QVariant LongArray(std::initializer_list<int> values)
+{
+    basic::ArrayRef a = basic::ArrayRef::Make(basic::Type::Long, 0, int(values.size()) - 1);
+    int k = 0;
+    for (int v : values)
+        a.setElement(k++, basic::Value::Long(v));
+    return QVariant::fromValue(a);
 }
 
 } // namespace testsupport

@@ -160,3 +160,20 @@ TEST(StatisticsSheet, UpdateFillsEveryColumnAndClearsOnesEmptiedSince)
         EXPECT_EQ(book.cellType(1, r, 3), CellType::Empty) << r;
     EXPECT_EQ(book.number(1, 0, 0), 2.0);
 }
+
+TEST(StatisticsSheet, ValuesBeyondTheLargestDoubleLeaveNoEarlierValueStanding)
+{
+    SheetModel book;
+    InitStatisticsSheet(book);
+    bookWithColumn(book, 0, {1.0, 2.0});
+    UpdateStatisticsSheet(book);
+    ASSERT_EQ(book.number(1, S::Mean, 0), 1.5);
+    ASSERT_EQ(book.cellType(1, S::StdDev, 0), CellType::Number);
+    // The sum overflows: no mean or deviation can be shown, and the old ones must go.
+    bookWithColumn(book, 0, {1e308, 1e308});
+    UpdateStatisticsSheet(book);
+    for (int r : {S::Mean, S::StdDev, S::StdErr, S::Conf95, S::Conf99})
+        EXPECT_EQ(book.cellType(1, r, 0), CellType::Empty) << r;
+    EXPECT_EQ(book.number(1, S::Max, 0), 1e308);
+    EXPECT_EQ(book.number(1, S::Count, 0), 2);
+}

@@ -1,4 +1,5 @@
 #include "ReportingTest.h"
+#include "AppTestSupport.h"
 #include "TestSupport.h"
 
 #include "worksheet/WorksheetAutomation.h"
@@ -7,6 +8,7 @@
 #include "../basic/BasicTestSupport.h"
 #include "app/OptionTable.h"
 #include "basic/BasicHost.h"
+#include "basic/BasicValue.h"
 #include "sheet/WorksheetFile.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +16,7 @@
 #include <QDate>
 #include <QMetaMethod>
 #include <cmath>
+#include <limits>
 #include <memory>
 
 namespace {
@@ -80,6 +83,30 @@ TEST_F(WorksheetAutomationTest, NamedCellMethodsCheckTheirNameAndRow)
     EXPECT_EQ(doc->GetCellText("1A", 2), "");
     prompter.shown.clear();
     EXPECT_EQ(doc->GetCellText("B", 0), "") << "a bad row reads as empty, reported by the cell interface";
+}
+
+QVariant longArray(std::initializer_list<int> values) { return testsupport::LongArray(values); }
+
+// A macro may pass any long as a row: the extremes are bad rows, never an overflow.
+TEST_F(WorksheetAutomationTest, ExtremeRowsAreBadRows)
+{
+    constexpr int lowest = std::numeric_limits<int>::min(), highest = std::numeric_limits<int>::max();
+    for (int row : {lowest, highest}) {
+        SCOPED_TRACE(row);
+        prompter.shown.clear();
+        EXPECT_EQ(doc->SetCellValue("A", row, 1), 20491);
+        EXPECT_EQ(doc->GetCellValue("A", row), 0);
+        EXPECT_FALSE(doc->IsValidCell("A", row));
+        EXPECT_EQ(doc->GetCellText("A", row), "");
+        EXPECT_EQ(doc->SetCellText("A", row, "x"), 20491);
+        EXPECT_EQ(doc->SetCellValues("A", row, 3, longArray({1, 2, 3})), 20491);
+        EXPECT_EQ(shownIds(), (std::vector<int>{20491, 20491, 20491, 20491}));
+    }
+    // The last rows of the sheet are written before the first row past it fails.
+    EXPECT_EQ(doc->SetCellValues("B", 16383, 3, longArray({7, 8, 9})), 20491);
+    EXPECT_EQ(doc->GetCellNumber(1, 16382), 7);
+    EXPECT_EQ(doc->GetCellNumber(1, 16383), 8);
+    EXPECT_EQ(doc->GetColumnLength(0), 0) << "nothing was written by the extreme rows";
 }
 
 TEST_F(WorksheetAutomationTest, PutCellWritesNumbersTextsOrError)
