@@ -6,6 +6,8 @@
 #include "image/ImageView.h"
 #include "kit/Kit.h"
 
+#include "BenchMain.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -114,14 +116,9 @@ BENCHMARK(BM_ImageViewScrollStrip)->ArgsProduct({{8, 16}, {8}})->Unit(benchmark:
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    OptionTable::DefineOptions();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    for (auto& [bpp, w] : windows())
-        w.view.reset();
-    windows().clear();
-    return 0;
+    return RunWidgetBenchmarks(argc, argv, [] {
+        for (auto& [bpp, w] : windows())
+            w.view.reset();
+        windows().clear();
+    });
 }

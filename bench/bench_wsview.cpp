@@ -7,6 +7,8 @@
 #include "worksheet/WorksheetDoc.h"
 #include "worksheet/WorksheetView.h"
 
+#include "BenchMain.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -106,12 +108,8 @@ BENCHMARK(BM_PaintGraph)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    window().view.reset();
-    window().doc.reset();
-    benchmark::Shutdown();
-    return 0;
+    return RunWidgetBenchmarks(argc, argv, [] {
+        window().view.reset();
+        window().doc.reset();
+    });
 }
