@@ -1,7 +1,7 @@
 #pragma once
 // The main of benchmarks that need widgets: an offscreen application with the options
 // defined, then every benchmark; `tearDown` lets windows go while the application lives.
-#include "app/OptionTable.h"
+#include "core/OptionTable.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,6 +1,6 @@
 // The image document's open road against the kit's bare load of the same 8000 x 8000
 // 16-bit grey TIFF, and the undo snapshot of an 8000 x 8000 8-bit image with five planes.
-#include "app/OptionTable.h"
+#include "core/OptionTable.h"
 #include "image/ImageDoc.h"
 #include "kit/KitFile.h"
 

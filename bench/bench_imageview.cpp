@@ -1,7 +1,7 @@
 // The image view's paint of an 8000 x 8000 8-bit and 16-bit image with two overlay planes
 // shown, into a 1920 x 1080 client area scrolled to the middle, at 1/8, 1x and 4x; and
 // the strip a scroll of 40 lines exposes.
-#include "app/OptionTable.h"
+#include "core/OptionTable.h"
 #include "image/ImageDoc.h"
 #include "image/ImageView.h"
 #include "kit/Kit.h"

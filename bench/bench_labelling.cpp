@@ -6,7 +6,7 @@
 #include "analysis/MeasurementSink.h"
 #include "analysis/ObjectMap.h"
 #include "analysis/Threshold.h"
-#include "app/OptionTable.h"
+#include "core/OptionTable.h"
 #include "kit/Kit.h"
 
 #include <benchmark/benchmark.h>

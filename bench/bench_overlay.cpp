@@ -1,8 +1,8 @@
 // Overlay planes and the bitmap wrapper on large images: extent, row unpacking, flood
 // fill, wide lines and the grey conversions, each beside a bare loop over the same bytes.
 #include "analysis/OverlayDC.h"
-#include "image/TeskBitmap.h"
-#include "image/TeskOverlay.h"
+#include "pixels/TeskBitmap.h"
+#include "pixels/TeskOverlay.h"
 
 #include <benchmark/benchmark.h>
 

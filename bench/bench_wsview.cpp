@@ -2,7 +2,7 @@
 // table scrolled to the middle, a switch to the Statistics sheet (all columns recomputed),
 // the graph of three series of 16384 points with regression lines, and the printout of the
 // whole sheet to PDF.
-#include "app/OptionTable.h"
+#include "core/OptionTable.h"
 #include "worksheet/PlotView.h"
 #include "worksheet/WorksheetDoc.h"
 #include "worksheet/WorksheetView.h"

@@ -1,7 +1,7 @@
-#include "app/GeneralUtilities.h"
-#include "app/MessageFormat.h"
-#include "app/StringTable.h"
 #include "app/TeskApp.h"
+#include "core/GeneralUtilities.h"
+#include "core/MessageFormat.h"
+#include "core/StringTable.h"
 #include "macro/MacroSupport.h"
 
 #include <QApplication>

@@ -1,12 +1,15 @@
-#include "analysis/Calibration.h"
+#include "Calibration.h"
 
-#include "analysis/MeasurementSink.h"
-#include "app/ErrorReport.h"
-#include "app/GeneralUtilities.h"
-#include "app/IniFile.h"
-#include "app/MessageFormat.h"
-#include "app/Numbers.h"
-#include "app/StringTable.h"
+#include "ColumnNames.h"
+
+#include "MeasurementSink.h"
+
+#include "core/ErrorReport.h"
+#include "core/GeneralUtilities.h"
+#include "core/IniFile.h"
+#include "core/MessageFormat.h"
+#include "core/Numbers.h"
+#include "core/StringTable.h"
 
 #include <QFile>
 #include <QStringDecoder>
@@ -94,17 +97,6 @@ QString fileText(const QByteArray& bytes)
 }
 
 } // namespace
-
-QString CalibrationColumnLetters(int column)
-{
-    if (column < 0)
-        return {};
-    QString s;
-    if (column >= 26)
-        s += QChar('A' + column / 26 - 1);
-    s += QChar('A' + column % 26);
-    return s;
-}
 
 CCalibration::CCalibration()
 {
@@ -331,7 +323,7 @@ int CCalibration::CalibrateFromWorksheet(IMeasurementSink* sheet, int pixelColum
         const double pv = std::trunc(sheet->GetCellNumber(pixelColumn, row));
         if (!(pv >= 0 && pv < n)) {
             const QString text = FormatMessageText(StringTable::Get(kMsgBadPixelValue),
-                                                   {row + 1, CalibrationColumnLetters(pixelColumn)});
+                                                   {row + 1, ColumnLetters(pixelColumn)});
             ShowAndLogError(text, kMsgBadPixelValue);
             return kMsgBadPixelValue;
         }

@@ -1,6 +1,6 @@
 #pragma once
-#include "analysis/AnalysisProgress.h"
-#include "analysis/PlaneGeometry.h"
+#include "AnalysisProgress.h"
+#include "PlaneGeometry.h"
 
 #include <QByteArray>
 #include <QString>
@@ -97,6 +97,3 @@ private:
     bool m_modified = false;
     int m_maxIntensities = 256;
 };
-
-// Column letters of a zero-based worksheet column: A .. Z, AA .. IV.
-QString CalibrationColumnLetters(int column);

@@ -1,4 +1,4 @@
-#include "analysis/LineWalk.h"
+#include "LineWalk.h"
 
 #include <cstdlib>
 

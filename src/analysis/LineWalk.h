@@ -1,5 +1,5 @@
 #pragma once
-#include "analysis/PlaneGeometry.h"
+#include "PlaneGeometry.h"
 
 #include <vector>
 

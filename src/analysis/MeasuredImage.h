@@ -1,5 +1,6 @@
 #pragma once
-#include "analysis/PlaneGeometry.h"
+#include "PlaneGeometry.h"
+
 #include "kit/KitBitmap.h"
 
 #include <QString>

@@ -1,11 +1,12 @@
-#include "analysis/Measurement.h"
+#include "Measurement.h"
 
-#include "analysis/Calibration.h"
-#include "analysis/MeasuredImage.h"
-#include "analysis/MeasurementCatalogue.h"
-#include "analysis/MeasurementSink.h"
-#include "app/ErrorReport.h"
-#include "app/StringTable.h"
+#include "Calibration.h"
+#include "MeasuredImage.h"
+#include "MeasurementCatalogue.h"
+#include "MeasurementSink.h"
+
+#include "core/ErrorReport.h"
+#include "core/StringTable.h"
 
 namespace {
 constexpr int kMsgNoMemory = 10002;

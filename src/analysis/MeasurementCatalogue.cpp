@@ -1,15 +1,16 @@
-#include "analysis/MeasurementCatalogue.h"
+#include "MeasurementCatalogue.h"
 
-#include "analysis/Calibration.h"
-#include "analysis/LineWalk.h"
-#include "analysis/MeasuredImage.h"
-#include "analysis/MeasurementSink.h"
-#include "analysis/ObjectMap.h"
-#include "analysis/ObjectStatistics.h"
-#include "app/ErrorReport.h"
-#include "app/Numbers.h"
-#include "app/OptionTable.h"
-#include "image/ColorArithmetic.h"
+#include "Calibration.h"
+#include "LineWalk.h"
+#include "MeasuredImage.h"
+#include "MeasurementSink.h"
+#include "ObjectMap.h"
+#include "ObjectStatistics.h"
+
+#include "core/ErrorReport.h"
+#include "core/Numbers.h"
+#include "core/OptionTable.h"
+#include "pixels/ColorArithmetic.h"
 
 #include <cmath>
 #include <limits>

@@ -1,5 +1,5 @@
 #pragma once
-#include "analysis/Measurement.h"
+#include "Measurement.h"
 
 #include <QString>
 #include <array>

@@ -1,12 +1,13 @@
-#include "analysis/MeasurementSettingsModel.h"
+#include "MeasurementSettingsModel.h"
 
-#include "analysis/Measurement.h"
-#include "analysis/MeasurementCatalogue.h"
-#include "analysis/MeasurementSink.h"
-#include "app/ErrorReport.h"
-#include "app/OptionTable.h"
-#include "app/StringTable.h"
-#include "worksheet/WorksheetCells.h"
+#include "ColumnNames.h"
+#include "Measurement.h"
+#include "MeasurementCatalogue.h"
+#include "MeasurementSink.h"
+
+#include "core/ErrorReport.h"
+#include "core/OptionTable.h"
+#include "core/StringTable.h"
 
 #include <QStringList>
 #include <algorithm>

@@ -1,11 +1,13 @@
-#include "analysis/MeasurementSettingsSheet.h"
+#include "MeasurementSettingsSheet.h"
 
-#include "analysis/Measurement.h"
-#include "app/ErrorReport.h"
-#include "app/StringTable.h"
-#include "app/TeskApp.h"
-#include "image/TeskOverlay.h"
-#include "worksheet/ColumnSelectDialog.h"
+#include "ColumnSelectDialog.h"
+#include "Measurement.h"
+
+#include "core/ErrorReport.h"
+#include "core/StringTable.h"
+#include "framework/FrameworkHost.h"
+#include "framework/MainFrame.h"
+#include "pixels/TeskOverlay.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -422,6 +424,6 @@ void CMeasurementSettingsSheet::done(int result)
 
 void OpenMeasurementSettings(int startPage)
 {
-    CMeasurementSettingsSheet sheet(startPage, TeskApp() ? TeskApp()->MainFrame() : nullptr);
+    CMeasurementSettingsSheet sheet(startPage, FrameworkHost() ? FrameworkHost()->MainFrame() : nullptr);
     sheet.exec();
 }

@@ -2,7 +2,7 @@
 // The "Measurement Settings" sheet: Measurements, Overlays, Fill, Trace and Tracking pages
 // over CMeasurementSettingsModel. OK stores the pages that were shown and writes the
 // options; OK and Cancel both remember the active page.
-#include "analysis/MeasurementSettingsModel.h"
+#include "MeasurementSettingsModel.h"
 
 #include <QDialog>
 #include <functional>

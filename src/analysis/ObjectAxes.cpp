@@ -1,10 +1,11 @@
-#include "analysis/ObjectAxes.h"
+#include "ObjectAxes.h"
 
-#include "analysis/Calibration.h"
-#include "analysis/MeasuredImage.h"
-#include "analysis/ObjectMap.h"
-#include "analysis/Volume.h"
-#include "app/ErrorReport.h"
+#include "Calibration.h"
+#include "MeasuredImage.h"
+#include "ObjectMap.h"
+#include "Volume.h"
+
+#include "core/ErrorReport.h"
 
 #include <cmath>
 #include <cstdlib>

@@ -1,5 +1,5 @@
 #pragma once
-#include "analysis/PlaneGeometry.h"
+#include "PlaneGeometry.h"
 
 // The window of chord angles, in degrees, that counts as perpendicular to the major axis
 // from end 1 to end 2 (image pixels); its width depends on the axis' city-block length.

@@ -1,14 +1,15 @@
-#include "analysis/ObjectMap.h"
+#include "ObjectMap.h"
 
-#include "analysis/Calibration.h"
-#include "analysis/MeasuredImage.h"
-#include "analysis/MeasurementCatalogue.h"
-#include "analysis/MeasurementSink.h"
-#include "app/ErrorReport.h"
-#include "app/MessageFormat.h"
-#include "app/OptionTable.h"
-#include "app/StringTable.h"
-#include "image/ColorArithmetic.h"
+#include "Calibration.h"
+#include "MeasuredImage.h"
+#include "MeasurementCatalogue.h"
+#include "MeasurementSink.h"
+
+#include "core/ErrorReport.h"
+#include "core/MessageFormat.h"
+#include "core/OptionTable.h"
+#include "core/StringTable.h"
+#include "pixels/ColorArithmetic.h"
 
 #include <algorithm>
 #include <cstring>

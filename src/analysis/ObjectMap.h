@@ -1,7 +1,8 @@
 #pragma once
-#include "analysis/AnalysisProgress.h"
-#include "analysis/ObjectStatistics.h"
-#include "app/OptionTable.h"
+#include "AnalysisProgress.h"
+#include "ObjectStatistics.h"
+
+#include "core/OptionTable.h"
 #include "kit/KitBitmap.h"
 
 #include <cstdint>

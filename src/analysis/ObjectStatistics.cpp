@@ -1,6 +1,6 @@
-#include "analysis/ObjectStatistics.h"
+#include "ObjectStatistics.h"
 
-#include "analysis/Calibration.h"
+#include "Calibration.h"
 
 #include <cmath>
 

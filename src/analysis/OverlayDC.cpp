@@ -1,6 +1,6 @@
-#include "analysis/OverlayDC.h"
+#include "OverlayDC.h"
 
-#include "image/TeskOverlay.h"
+#include "pixels/TeskOverlay.h"
 
 #include <QFont>
 #include <QFontMetrics>

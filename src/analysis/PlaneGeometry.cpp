@@ -1,4 +1,4 @@
-#include "analysis/PlaneGeometry.h"
+#include "PlaneGeometry.h"
 
 #include <cmath>
 #include <limits>

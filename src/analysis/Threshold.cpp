@@ -1,8 +1,9 @@
-#include "analysis/Threshold.h"
+#include "Threshold.h"
 
-#include "analysis/ObjectMap.h"
-#include "app/StringTable.h"
-#include "image/ColorArithmetic.h"
+#include "ObjectMap.h"
+
+#include "core/StringTable.h"
+#include "pixels/ColorArithmetic.h"
 
 #include <array>
 #include <cmath>

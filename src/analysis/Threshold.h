@@ -1,5 +1,6 @@
 #pragma once
-#include "analysis/AnalysisProgress.h"
+#include "AnalysisProgress.h"
+
 #include "kit/KitBitmap.h"
 
 #include <cstdint>

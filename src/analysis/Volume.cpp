@@ -1,7 +1,8 @@
-#include "analysis/Volume.h"
+#include "Volume.h"
 
-#include "analysis/Calibration.h"
-#include "app/ErrorReport.h"
+#include "Calibration.h"
+
+#include "core/ErrorReport.h"
 
 #include <algorithm>
 #include <cmath>

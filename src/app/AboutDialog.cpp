@@ -1,8 +1,8 @@
 #include "AboutDialog.h"
 
-#include "GeneralUtilities.h"
-#include "MessageFormat.h"
-#include "StringTable.h"
+#include "core/GeneralUtilities.h"
+#include "core/MessageFormat.h"
+#include "core/StringTable.h"
 
 #include <QDialogButtonBox>
 #include <QLabel>

@@ -1,27 +1,28 @@
 #include "Application.h"
 
-#include "ChildFrame.h"
-#include "DocTemplate.h"
-#include "ErrorReport.h"
-#include "GeneralUtilities.h"
-#include "KitErrors.h"
-#include "MacroState.h"
-#include "MainFrame.h"
-#include "ObjectHandles.h"
-#include "Recorder.h"
-#include "StringTable.h"
 #include "TeskApp.h"
-#include "View.h"
+
+#include "core/ErrorReport.h"
+#include "core/GeneralUtilities.h"
+#include "core/KitErrors.h"
+#include "core/MacroState.h"
+#include "core/Recorder.h"
+#include "core/StringTable.h"
+#include "framework/ChildFrame.h"
+#include "framework/DocTemplate.h"
+#include "framework/MainFrame.h"
+#include "framework/ObjectHandles.h"
+#include "framework/View.h"
 
 #include "analysis/MeasurementCatalogue.h"
 #include "basic/BasicHost.h"
-#include "image/BitmapPixelOps.h"
 #include "image/ImageDoc.h"
-#include "image/WaitCursor.h"
 #include "kit/KitAcquire.h"
 #include "kit/KitDlg.h"
 #include "kit/KitFile.h"
 #include "kit/KitPaint.h"
+#include "pixels/BitmapPixelOps.h"
+#include "pixels/WaitCursor.h"
 #include "worksheet/WorksheetDoc.h"
 
 #include <QFileInfo>
@@ -41,17 +42,13 @@ class NextImageLoad {
 public:
     NextImageLoad(CTeskApp* app, int page, int option) : m_app(app)
     {
-        if (m_app) {
-            m_app->m_nextImagePage = page;
-            m_app->m_nextImageLoadOption = option;
-        }
+        if (m_app)
+            m_app->SetNextImageLoad(page, option);
     }
     ~NextImageLoad()
     {
-        if (m_app) {
-            m_app->m_nextImagePage = 1;
-            m_app->m_nextImageLoadOption = 4;
-        }
+        if (m_app)
+            m_app->SetNextImageLoad(1, 4);
     }
 
 private:
@@ -525,10 +522,10 @@ void OnFileOpenImage()
     if (KitDlgOpenFile(app->MainFrame(), record, &info, 0x1E4) != kit::Ok || record.fileName.isEmpty())
         return;
     Opt(StrOpt::ImageDirectory) = QFileInfo(record.fileName).absolutePath() + '/';
-    const int previous = app->m_templateBeingOpened;
-    app->m_templateBeingOpened = CTeskApp::kImageTemplate;
+    const int previous = app->TemplateBeingOpened();
+    app->SetTemplateBeingOpened(kImageTemplate);
     QObject* image = CApplication::Instance().OpenImageEx(record.fileName, record.page, 4);
-    app->m_templateBeingOpened = previous;
+    app->SetTemplateBeingOpened(previous);
     if (image)
         app->AddRecentFile(record.fileName);
 }

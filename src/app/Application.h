@@ -3,7 +3,7 @@
 // the options, and the application-level methods. Every instance works on the one program
 // state; the menu commands use Instance(), each macro or client gets an instance of its own
 // whose holder name says who keeps the documents it hands out.
-#include "OptionTable.h"
+#include "core/OptionTable.h"
 
 #include <QObject>
 #include <QString>

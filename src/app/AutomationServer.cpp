@@ -1,10 +1,11 @@
 #include "AutomationServer.h"
 
 #include "Application.h"
-#include "Document.h"
-#include "ObjectHandles.h"
-#include "PumpHelper.h"
 #include "TeskApp.h"
+
+#include "framework/Document.h"
+#include "framework/ObjectHandles.h"
+#include "framework/PumpHelper.h"
 
 #include "basic/BasicValue.h"
 #include "image/ImageDoc.h"

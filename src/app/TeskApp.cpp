@@ -3,28 +3,29 @@
 #include "AboutDialog.h"
 #include "Application.h"
 #include "AutomationServer.h"
-#include "ChildFrame.h"
-#include "CommandRouter.h"
-#include "CommandTable.h"
-#include "DocTemplate.h"
-#include "Document.h"
-#include "ErrorReport.h"
-#include "Guards.h"
-#include "MacroDocument.h"
-#include "MacroState.h"
-#include "MainFrame.h"
-#include "Numbers.h"
-#include "OptionTable.h"
-#include "Paths.h"
-#include "Prompter.h"
-#include "QuibToolBar.h"
-#include "Recorder.h"
-#include "Settings.h"
-#include "StringTable.h"
-#include "View.h"
-#include "analysis/MeasureCommands.h"
+
 #include "analysis/MeasurementSettingsSheet.h"
-#include "WidgetPrompter.h"
+#include "core/ErrorReport.h"
+#include "core/MacroState.h"
+#include "core/Numbers.h"
+#include "core/OptionTable.h"
+#include "core/Paths.h"
+#include "core/Prompter.h"
+#include "core/Recorder.h"
+#include "core/Settings.h"
+#include "core/StringTable.h"
+#include "framework/ChildFrame.h"
+#include "framework/CommandRouter.h"
+#include "framework/CommandTable.h"
+#include "framework/DocTemplate.h"
+#include "framework/Document.h"
+#include "framework/Guards.h"
+#include "framework/MacroDocument.h"
+#include "framework/MainFrame.h"
+#include "framework/QuibToolBar.h"
+#include "framework/View.h"
+#include "framework/WidgetPrompter.h"
+#include "image/MeasureCommands.h"
 
 #include "image/ImageDoc.h"
 #include "image/ImageView.h"
@@ -32,6 +33,7 @@
 #include "kit/KitDlg.h"
 #include "kit/KitDlgSelectSource.h"
 #include "kit/KitPaint.h"
+#include "macro/MacroSupport.h"
 #include "worksheet/PlotDoc.h"
 #include "worksheet/WorksheetDoc.h"
 #include "worksheet/WorksheetView.h"
@@ -54,10 +56,10 @@ namespace {
 CTeskApp* g_app = nullptr;
 
 // The image road of a user command: only these add to the recent-file list.
-class TemplateBeingOpened {
+class TemplateOpenScope {
 public:
-    TemplateBeingOpened(int& member, int id) : m_member(member), m_old(member) { m_member = id; }
-    ~TemplateBeingOpened() { m_member = m_old; }
+    TemplateOpenScope(int& member, int id) : m_member(member), m_old(member) { m_member = id; }
+    ~TemplateOpenScope() { m_member = m_old; }
 
 private:
     int& m_member;
@@ -80,12 +82,21 @@ constexpr int kModeCommands[][2] = {{32813, 0}, {32809, 2}, {32808, 3}, {32961, 
 
 CTeskApp* TeskApp() { return g_app; }
 
+void CTeskApp::SetNextImageLoad(int page, int loadOption)
+{
+    m_nextImagePage = page;
+    m_nextImageLoadOption = loadOption;
+}
+
 CTeskApp::CTeskApp()
 {
     g_app = this;
+    SetFrameworkHost(this);
     RegisterTemplates();
     RegisterCommands();
     openImage = [](const QString& path) { return qobject_cast<CDocument*>(CApplication::Instance().OpenImage(path)); };
+    loadMacroFile = [this](const QString& path) { return OpenMacroFile(MacroSupport::MacroPath(path)); };
+    runMacroFile = [this](const QString& path) { return RunMacroFile(MacroSupport::MacroPath(path)); };
     promptOpenFile = [this](const QString& filter, const QString& folder, const QString& ext, bool* readOnly) {
         QFileDialog dlg(m_mainFrame, QString(), folder, qtFilter(filter));
         dlg.setOption(QFileDialog::DontUseNativeDialog);
@@ -120,6 +131,8 @@ CTeskApp::~CTeskApp()
     delete m_mainFrame.data();
     if (g_app == this)
         g_app = nullptr;
+    if (FrameworkHost() == this)
+        SetFrameworkHost(nullptr);
 }
 
 void CTeskApp::RegisterTemplates()
@@ -154,7 +167,7 @@ bool CTeskApp::InitInstance(const QStringList& args)
     OptionTable::DefineOptions();
     m_recent.Load();
 
-    m_mainFrame = new CMainFrame(this);
+    m_mainFrame = new CMainFrame(this, this);
     m_docs.SetMdiArea(m_mainFrame->MdiArea());
     SetMainWindowVisibleQuery([this] { return m_mainFrame && m_mainFrame->isVisible(); });
     InstallStateHooks();
@@ -496,13 +509,13 @@ void CTeskApp::EnableDocumentFrames(bool enable)
 
 int CTeskApp::OpenMacroFile(const QString& path)
 {
-    TemplateBeingOpened opening(m_templateBeingOpened, kMacroTemplate);
+    TemplateOpenScope opening(m_templateBeingOpened, kMacroTemplate);
     return m_docs.OpenDocumentFile(MacroTemplate(), path) ? 0 : 15010;
 }
 
 int CTeskApp::RunMacroFile(const QString& path)
 {
-    TemplateBeingOpened opening(m_templateBeingOpened, kMacroTemplate);
+    TemplateOpenScope opening(m_templateBeingOpened, kMacroTemplate);
     if (auto* doc = qobject_cast<CMacroDocument*>(m_docs.OpenDocumentFile(MacroTemplate(), path)))
         doc->OnMacroStart();
     else
@@ -512,7 +525,7 @@ int CTeskApp::RunMacroFile(const QString& path)
 
 void CTeskApp::OpenRecordedMacro(const QString& script)
 {
-    TemplateBeingOpened opening(m_templateBeingOpened, kMacroTemplate);
+    TemplateOpenScope opening(m_templateBeingOpened, kMacroTemplate);
     if (auto* doc = qobject_cast<CMacroDocument*>(MacroTemplate()->OpenDocumentFile(QString()))) {
         doc->SetScriptText(script);
         doc->SetModifiedFlag(true);
@@ -527,7 +540,7 @@ void CTeskApp::OpenMacroDialog(bool run)
                                         : QString();
     if (path.isEmpty())
         return;
-    TemplateBeingOpened opening(m_templateBeingOpened, kMacroTemplate);
+    TemplateOpenScope opening(m_templateBeingOpened, kMacroTemplate);
     Opt(StrOpt::MacroDirectory) = QFileInfo(path).absolutePath() + '/';
     m_docs.OpenDocumentFile(MacroTemplate(), path);
     auto* doc = qobject_cast<CMacroDocument*>(FindOpenDocument(path));
@@ -541,7 +554,7 @@ void CTeskApp::OpenMacroDialog(bool run)
 
 void CTeskApp::NewMacro(bool reportFailure)
 {
-    TemplateBeingOpened opening(m_templateBeingOpened, kMacroTemplate);
+    TemplateOpenScope opening(m_templateBeingOpened, kMacroTemplate);
     if (!MacroTemplate()->OpenDocumentFile(QString()) && reportFailure)
         ReportError(127);
 }
@@ -583,7 +596,7 @@ void CTeskApp::OpenRecentFile(int index)
     const QString path = m_recent.At(index);
     if (path.isEmpty() || !openImage)
         return;
-    TemplateBeingOpened opening(m_templateBeingOpened, kImageTemplate);
+    TemplateOpenScope opening(m_templateBeingOpened, kImageTemplate);
     if (!openImage(path)) {
         m_recent.Remove(index);
         m_recent.Save();
@@ -596,7 +609,7 @@ void CTeskApp::OpenDroppedFile(const QString& path)
 {
     if (!openImage)
         return;
-    TemplateBeingOpened opening(m_templateBeingOpened, kImageTemplate);
+    TemplateOpenScope opening(m_templateBeingOpened, kImageTemplate);
     if (openImage(path))
         AddRecentFile(path);
 }

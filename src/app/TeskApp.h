@@ -1,10 +1,12 @@
 #pragma once
-#include "CmdTarget.h"
-#include "DocManager.h"
-#include "Document.h"
-#include "MainFrame.h"
-#include "RecentFileList.h"
 #include "TeskCommandLineInfo.h"
+
+#include "framework/CmdTarget.h"
+#include "framework/DocManager.h"
+#include "framework/Document.h"
+#include "framework/FrameworkHost.h"
+#include "framework/MainFrame.h"
+#include "framework/RecentFileList.h"
 
 #include <QPointer>
 #include <QStringList>
@@ -21,13 +23,8 @@ class QPrinter;
 
 // The application object: start-up, shut-down, the document kinds, the commands of the
 // application and what the whole program shares.
-class CTeskApp : public CCmdTarget {
+class CTeskApp : public CCmdTarget, public CFrameworkHost {
 public:
-    static constexpr int kImageTemplate = 129;
-    static constexpr int kWorksheetTemplate = 600;
-    static constexpr int kMacroTemplate = 133;
-    static constexpr int kGraphTemplate = 157;
-
     CTeskApp();
     ~CTeskApp() override;
 
@@ -46,19 +43,19 @@ public:
     int ApplyFirstRunDefaults();
 
     // The mouse mode of every image window (option "Mode").
-    int GetMouseMode() const;
-    void SetMouseMode(int mode);
+    int GetMouseMode() const override;
+    void SetMouseMode(int mode) override;
     void NotifyMouseModeChanged();
     // Modes restored at start; any other stored mode becomes 0.
     static int RestorableMode(int stored);
-    int GetAnnotationTool() const;
-    void SetAnnotationTool(int tool);
+    int GetAnnotationTool() const override;
+    void SetAnnotationTool(int tool) override;
 
-    CMainFrame* MainFrame() const { return m_mainFrame; }
+    CMainFrame* MainFrame() const override { return m_mainFrame; }
     const TeskCommandLineInfo& CommandLine() const { return m_cmd; }
 
     // Documents.
-    CDocManager& DocManager() { return m_docs; }
+    CDocManager& DocManager() override { return m_docs; }
     CDocTemplate* ImageTemplate() const { return m_docs.Template(kImageTemplate); }
     CDocTemplate* WorksheetTemplate() const { return m_docs.Template(kWorksheetTemplate); }
     CDocTemplate* MacroTemplate() const { return m_docs.Template(kMacroTemplate); }
@@ -72,41 +69,41 @@ public:
     void FillImageCombo(QComboBox* combo) const;
     // The document of a combo's entry: the chosen item's own, or the typed name's.
     CDocument* ImageDocFromCombo(const QComboBox* combo) const;
-    CMacroDocument* GetMacroDoc() const;
-    QList<CDocument*> MacroDocuments() const;
+    CMacroDocument* GetMacroDoc() const override;
+    QList<CDocument*> MacroDocuments() const override;
     CDocument* GetPlotDoc() const;
-    CDocument* FindWorksheetDoc();
+    CDocument* FindWorksheetDoc() override;
     // The worksheet, made behind the active window when none is open; nullptr when that failed.
-    CDocument* GetWorksheetDoc();
-    void ForgetWorksheetDoc() { m_worksheetDoc = nullptr; }
+    CDocument* GetWorksheetDoc() override;
+    void ForgetWorksheetDoc() override { m_worksheetDoc = nullptr; }
     void OnFileNewWorksheet();
     CDocument* OpenWorksheetFile(const QString& path);
     void ShowGraph(bool show);
-    void RedrawGraph();
+    void RedrawGraph() override;
     // 0, or 20945 at the first document that does not save.
     int SaveAllDocuments();
     void EnableDocumentFrames(bool enable);
     int OpenMacroFile(const QString& path);
-    int RunMacroFile(const QString& path);
+    int RunMacroFile(const QString& path) override;
     void OpenRecordedMacro(const QString& script);
     bool ShowMainWindow(bool show);
 
     // The recent-file list: image paths only.
-    CRecentFileList& RecentFiles() { return m_recent; }
+    CRecentFileList& RecentFiles() override { return m_recent; }
     // The framework's road after a file opened: passes while an image command opens.
-    void AddToRecentFileList(const QString& path);
-    void AddRecentFile(const QString& path);
-    void SaveRecentFiles() const { m_recent.Save(); }
+    void AddToRecentFileList(const QString& path) override;
+    void AddRecentFile(const QString& path) override;
+    void SaveRecentFiles() const override { m_recent.Save(); }
     // File > recent entry `index`; an entry that no longer opens leaves the list.
     void OpenRecentFile(int index);
     // A file dropped on the main window takes the road of a recent entry.
-    void OpenDroppedFile(const QString& path);
+    void OpenDroppedFile(const QString& path) override;
 
     // Macro state, from the macro documents.
     bool IsMacroRunning() const;
     bool IsMacroPaused() const;
     void HaltMacro();
-    void OnMacroEnd();
+    void OnMacroEnd() override;
     void OnMacroPause();
 
     // Page Setup: margins are kept in thousandths of an inch; a metric dialog works in
@@ -114,7 +111,7 @@ public:
     static int MarginToDialog(int thousandthsInch, bool metric);
     static int MarginFromDialog(int dialogValue, bool metric);
     void OnFilePageSetup();
-    QPrinter* Printer();
+    QPrinter* Printer() override;
     void OnAppAbout();
 
     // Filled by the macro documents once they exist: open a macro file, and run it.
@@ -131,9 +128,14 @@ public:
     // cancelled. `readOnly`, when given, offers the read-only box. Replaced by tests.
     std::function<QString(const QString& filter, const QString& folder, const QString& ext, bool* readOnly)> promptOpenFile;
 
-    int m_templateBeingOpened = 0;
-    int m_nextImagePage = 1;
-    int m_nextImageLoadOption = 4;
+    // How the next image opens: page and load option, set around one open.
+    int NextImagePage() const override { return m_nextImagePage; }
+    int NextImageLoadOption() const override { return m_nextImageLoadOption; }
+    void SetNextImageLoad(int page, int loadOption);
+    // The template whose open road runs now (0: none); only the image road adds to the
+    // recent-file list.
+    int TemplateBeingOpened() const { return m_templateBeingOpened; }
+    void SetTemplateBeingOpened(int id) { m_templateBeingOpened = id; }
 
 private:
     void RegisterTemplates();
@@ -156,6 +158,9 @@ private:
     std::unique_ptr<CWidgetPrompter> m_prompter;
     std::unique_ptr<QPrinter> m_printer;
     std::unique_ptr<CAutomationServer> m_server;
+    int m_templateBeingOpened = 0;
+    int m_nextImagePage = 1;
+    int m_nextImageLoadOption = 4;
 };
 
 // The one application object, or nullptr outside the program (tests of headless parts).

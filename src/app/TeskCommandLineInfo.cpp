@@ -1,6 +1,6 @@
 #include "TeskCommandLineInfo.h"
 
-#include "ErrorReport.h"
+#include "core/ErrorReport.h"
 
 namespace {
 const char* const kSwitches[] = {"Embedding", "Automation", "dde", "p", "pt", "LoadMacro", "RunMacro", "version"};

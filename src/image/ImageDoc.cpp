@@ -1,25 +1,26 @@
-#include "image/ImageDoc.h"
+#include "ImageDoc.h"
 
-#include "app/AppString.h"
-#include "app/ChildFrame.h"
-#include "app/DocManager.h"
-#include "app/ErrorReport.h"
-#include "app/GeneralUtilities.h"
-#include "app/Guards.h"
-#include "app/KitErrors.h"
-#include "app/MacroState.h"
-#include "app/MainFrame.h"
-#include "app/MessageFormat.h"
-#include "app/OptionTable.h"
-#include "app/Prompter.h"
-#include "app/Recorder.h"
-#include "app/StringTable.h"
-#include "app/TeskApp.h"
-#include "app/View.h"
-#include "image/ImageViewHooks.h"
-#include "image/KitProgress.h"
-#include "image/WaitCursor.h"
+#include "ImageViewHooks.h"
+
+#include "core/AppString.h"
+#include "core/ErrorReport.h"
+#include "core/GeneralUtilities.h"
+#include "core/KitErrors.h"
+#include "core/MacroState.h"
+#include "core/MessageFormat.h"
+#include "core/OptionTable.h"
+#include "core/Prompter.h"
+#include "core/Recorder.h"
+#include "core/StringTable.h"
+#include "framework/ChildFrame.h"
+#include "framework/DocManager.h"
+#include "framework/FrameworkHost.h"
+#include "framework/Guards.h"
+#include "framework/MainFrame.h"
+#include "framework/View.h"
 #include "kit/KitFile.h"
+#include "pixels/KitProgress.h"
+#include "pixels/WaitCursor.h"
 
 #include <QFileInfo>
 #include <QMdiArea>
@@ -54,7 +55,7 @@ std::function<std::unique_ptr<CDocAnnotations>()>& annotationFactory()
 
 CMainFrame* mainFrame()
 {
-    if (CTeskApp* app = TeskApp())
+    if (CFrameworkHost* app = FrameworkHost())
         if (app->MainFrame())
             return app->MainFrame();
     return GuardedFrame();
@@ -139,6 +140,12 @@ QWidget* CImageDoc::FirstViewFrame() const
 {
     CView* v = GetFirstView();
     return v ? v->GetParentFrame() : nullptr;
+}
+
+bool CImageDoc::IsHiddenFromUser() const
+{
+    QWidget* frame = FirstViewFrame();
+    return frame && frame->isHidden();
 }
 
 void CImageDoc::EnableFrame(bool enable)
@@ -305,10 +312,10 @@ int CImageDoc::LoadImageFiles(const QString& path)
 // the document as it was.
 int CImageDoc::LoadImageBitmap(const QString& path, CTeskBitmap& into, KitFileInfo* info)
 {
-    CTeskApp* app = TeskApp();
-    const int loadOption = app ? app->m_nextImageLoadOption : 4;
+    CFrameworkHost* app = FrameworkHost();
+    const int loadOption = app ? app->NextImageLoadOption() : 4;
     // A page beyond the file's last one reads its last page rather than failing.
-    const int page = std::max(1, std::min(app ? app->m_nextImagePage : 1, GetFilePageCount(path)));
+    const int page = std::max(1, std::min(app ? app->NextImagePage() : 1, GetFilePageCount(path)));
     KitSetLoadSetting(page - 1);
 
     KitFileOptions options;
@@ -489,7 +496,7 @@ int CImageDoc::SaveAs(const QString& path, int format, int bitsPerPixel, int qua
     m_pBitmap->SetModified(false);
     SetModifiedFlag(false);
     CTeskDocument::SetPathName(path, false);
-    if (CTeskApp* app = TeskApp())
+    if (CFrameworkHost* app = FrameworkHost())
         app->AddRecentFile(GetPathName());
     RefreshTitle();
     return 0;

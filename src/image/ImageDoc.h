@@ -2,15 +2,16 @@
 // The document of one image window and the automation object "Velmora.Image": the image,
 // its five overlay planes, the one-level undo, the calibration, the annotation layer and
 // the file road with the side files beside the image.
+#include "DocAnnotations.h"
+
 #include "analysis/Calibration.h"
 #include "analysis/ObjectMap.h"
-#include "app/DocTemplate.h"
-#include "app/TeskDocument.h"
-#include "app/ToolDialog.h"
-#include "image/DocAnnotations.h"
-#include "image/TeskBitmap.h"
-#include "image/TeskOverlay.h"
+#include "framework/DocTemplate.h"
+#include "framework/TeskDocument.h"
+#include "framework/ToolDialog.h"
 #include "kit/KitDlg.h"
+#include "pixels/TeskBitmap.h"
+#include "pixels/TeskOverlay.h"
 
 #include <QPoint>
 #include <QSet>
@@ -93,6 +94,10 @@ public:
     void SetCloseAllowed(bool allowed) override { m_bCloseAllowed = allowed; }
     bool IsCloseAllowed() const { return m_bCloseAllowed; }
     QWidget* FirstViewFrame() const override;
+    // An image outlives its clients after MakePermanent only.
+    bool OutlivesAutomation() const override { return m_bPermanent; }
+    // A created image starts with its frame hidden; one that shows it later hands it to the user.
+    bool IsHiddenFromUser() const override;
     void EnableFrame(bool enable);
     int CountExistingPlanes() const;
     // The plane, made (cleared, default colour, shown) on first use; nullptr on failure.

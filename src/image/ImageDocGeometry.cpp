@@ -1,15 +1,16 @@
 // Geometry of the image document: the image, its planes and its annotations turn, mirror,
 // resize and resample together; duplicate, image replacement and zoom.
-#include "image/ImageDoc.h"
+#include "ImageDoc.h"
 
-#include "app/ErrorReport.h"
-#include "app/Guards.h"
-#include "app/KitErrors.h"
-#include "app/OptionTable.h"
-#include "app/Recorder.h"
-#include "app/StringTable.h"
-#include "image/ImageViewHooks.h"
-#include "image/KitProgress.h"
+#include "ImageViewHooks.h"
+
+#include "core/ErrorReport.h"
+#include "core/KitErrors.h"
+#include "core/OptionTable.h"
+#include "core/Recorder.h"
+#include "core/StringTable.h"
+#include "framework/Guards.h"
+#include "pixels/KitProgress.h"
 
 #include <algorithm>
 #include <cmath>

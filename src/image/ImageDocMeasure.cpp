@@ -2,7 +2,7 @@
 // code does the work on the document.
 #include "ImageDoc.h"
 
-#include "analysis/MeasureCommands.h"
+#include "MeasureCommands.h"
 
 int CImageDoc::MeasureObjects(int overlay) { return ::MeasureObjects(*this, overlay); }
 int CImageDoc::CountObjects(int overlay) { return ::CountObjects(*this, overlay); }

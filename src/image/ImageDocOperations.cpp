@@ -1,18 +1,19 @@
 // The operation frame of the image document: undo snapshot, busy state, result mapping
 // and the undo that a cancel runs.
-#include "image/ImageDoc.h"
+#include "ImageDoc.h"
 
-#include "app/ErrorReport.h"
-#include "app/GeneralUtilities.h"
-#include "app/Guards.h"
-#include "app/KitErrors.h"
-#include "app/OptionTable.h"
-#include "app/Recorder.h"
-#include "app/StringTable.h"
-#include "image/ImageViewHooks.h"
-#include "image/KitProgress.h"
-#include "image/WaitCursor.h"
+#include "ImageViewHooks.h"
+
+#include "core/ErrorReport.h"
+#include "core/GeneralUtilities.h"
+#include "core/KitErrors.h"
+#include "core/OptionTable.h"
+#include "core/Recorder.h"
+#include "core/StringTable.h"
+#include "framework/Guards.h"
 #include "kit/KitFile.h"
+#include "pixels/KitProgress.h"
+#include "pixels/WaitCursor.h"
 
 #include <new>
 

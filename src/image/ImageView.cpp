@@ -1,16 +1,17 @@
-#include "image/ImageView.h"
+#include "ImageView.h"
 
-#include "app/ChildFrame.h"
-#include "app/DocTemplate.h"
-#include "app/ErrorReport.h"
-#include "app/GeneralUtilities.h"
-#include "app/MessageFormat.h"
-#include "app/OptionTable.h"
-#include "app/Recorder.h"
-#include "app/StringTable.h"
-#include "app/TeskApp.h"
-#include "image/ImageDoc.h"
-#include "image/PrintComposite.h"
+#include "ImageDoc.h"
+#include "PrintComposite.h"
+
+#include "core/ErrorReport.h"
+#include "core/GeneralUtilities.h"
+#include "core/MessageFormat.h"
+#include "core/OptionTable.h"
+#include "core/Recorder.h"
+#include "core/StringTable.h"
+#include "framework/ChildFrame.h"
+#include "framework/DocTemplate.h"
+#include "framework/FrameworkHost.h"
 #include "kit/KitPaint.h"
 
 #include <QAbstractScrollArea>
@@ -210,7 +211,7 @@ CImageViewMode* CImageView::ModeHandler(int mode)
     return handler.get();
 }
 
-int CImageView::MouseMode() const { return TeskApp() ? TeskApp()->GetMouseMode() : Opt(IntOpt::Mode); }
+int CImageView::MouseMode() const { return CurrentMouseMode(); }
 
 void CImageView::RegisterCommands()
 {
@@ -755,8 +756,8 @@ int CImageView::PrintTo(QPrinter& printer, bool record)
 QPrinter* CImageView::Printer()
 {
     // The program's printer keeps the Page Setup choices; a view on its own has its own.
-    if (TeskApp())
-        return TeskApp()->Printer();
+    if (CFrameworkHost* app = FrameworkHost())
+        return app->Printer();
     if (!m_pPrinter)
         m_pPrinter = std::make_unique<QPrinter>();
     return m_pPrinter.get();

@@ -3,10 +3,11 @@
 // the shown overlay planes over it, the annotations and the tools' marks on top; the
 // conversions between client and image points; mouse input by the application's mouse
 // mode; printing with planes and annotations burnt in.
-#include "app/View.h"
-#include "image/ImageViewHooks.h"
-#include "image/ImageViewMode.h"
-#include "image/Selection.h"
+#include "ImageViewHooks.h"
+#include "ImageViewMode.h"
+#include "Selection.h"
+
+#include "framework/View.h"
 
 #include <QRect>
 #include <array>

@@ -1,9 +1,10 @@
-#include "image/PrintComposite.h"
+#include "PrintComposite.h"
 
-#include "app/ErrorReport.h"
-#include "app/KitErrors.h"
-#include "image/BitmapPixelOps.h"
-#include "image/ImageDoc.h"
+#include "ImageDoc.h"
+
+#include "core/ErrorReport.h"
+#include "core/KitErrors.h"
+#include "pixels/BitmapPixelOps.h"
 
 #include <new>
 

@@ -1,7 +1,7 @@
 #pragma once
 // What a printed image is made of: a 24-bit copy of the image with the visible
 // annotations and the shown overlay planes burnt in, and where it goes on the page.
-#include "app/GeneralUtilities.h"
+#include "core/GeneralUtilities.h"
 
 #include <functional>
 #include <memory>

@@ -1,7 +1,7 @@
-#include "image/Selection.h"
+#include "Selection.h"
 
-#include "image/ImageDoc.h"
-#include "image/ImageView.h"
+#include "ImageDoc.h"
+#include "ImageView.h"
 
 #include <QPainter>
 #include <QRegion>

@@ -2,8 +2,9 @@
 // The rectangle the user drags on an image in mouse mode 0, one per image view. The
 // frame is a mark the view paints from this state; while the pointer rests beyond the
 // view's edge during a drag, the view keeps scrolling and the selection keeps growing.
-#include "app/GeneralUtilities.h"
-#include "image/ImageViewMode.h"
+#include "ImageViewMode.h"
+
+#include "core/GeneralUtilities.h"
 
 #include <QPoint>
 #include <QRect>

@@ -2,8 +2,8 @@
 // The kit's kernel: bitmaps, rows, pixels, palettes, colour resolution, geometry, combine
 // and the status callback. Every call returns a code of KitStatus.h (1 is success) unless
 // it says otherwise, and checks every size, coordinate, depth and code it is given.
-#include "kit/KitBitmap.h"
-#include "kit/KitStatus.h"
+#include "KitBitmap.h"
+#include "KitStatus.h"
 
 #include <cstdint>
 #include <functional>

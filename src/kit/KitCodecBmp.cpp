@@ -2,8 +2,8 @@
 // fields and the OS/2 1.x and 2.x headers; writes 1, 4, 8, 16 (RGB555), 24 and 32 bits,
 // RLE for 4 and 8 bits and the two OS/2 headers.
 #include "KitCodec.h"
-#include "KitInternal.h"
 #include "KitFileFormats.h"
+#include "KitInternal.h"
 
 #include <algorithm>
 #include <bit>

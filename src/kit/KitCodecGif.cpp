@@ -1,7 +1,7 @@
 // GIF through giflib: palette images of 1 to 8 bits; each frame is a page.
 #include "KitCodec.h"
-#include "KitInternal.h"
 #include "KitFile.h"
+#include "KitInternal.h"
 
 #include <gif_lib.h>
 

@@ -1,8 +1,8 @@
 // The long tail of formats through Magick++. Palette images keep their colour map in
 // file order; grey deeper than 8 bits becomes deep grey.
 #include "KitCodec.h"
-#include "KitInternal.h"
 #include "KitFile.h"
+#include "KitInternal.h"
 
 #include <Magick++.h>
 

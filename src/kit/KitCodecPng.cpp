@@ -1,7 +1,7 @@
 // PNG through libpng: palettes of 1, 2, 4 and 8 bits, grey of 1 to 16 bits, RGB and RGBA.
 #include "KitCodec.h"
-#include "KitInternal.h"
 #include "KitFile.h"
+#include "KitInternal.h"
 
 #include <png.h>
 

@@ -1,8 +1,8 @@
 // Targa files: colour-mapped, true-colour (15/16, 24, 32 bits) and grey, plain or
 // run-length coded on read; written plain, so that palettes and RGB555 stay exact.
 #include "KitCodec.h"
-#include "KitInternal.h"
 #include "KitFileFormats.h"
+#include "KitInternal.h"
 
 #include <algorithm>
 #include <cstring>

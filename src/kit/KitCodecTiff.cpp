@@ -1,8 +1,8 @@
 // TIFF through libtiff: 1 to 16 bits grey, palettes, RGB and RGBA, multi-page; CMYK,
 // YCbCr, tiled and planar files load through libtiff's RGBA reader as 24 bits.
 #include "KitCodec.h"
-#include "KitInternal.h"
 #include "KitFile.h"
+#include "KitInternal.h"
 
 #include <tiffio.h>
 

@@ -1,6 +1,6 @@
 // Colour-resolution change: depth conversion, palette choice (fixed, user, optimised,
 // grey), dithering, and the colour count.
-#include "kit/KitInternal.h"
+#include "KitInternal.h"
 
 #include <algorithm>
 #include <array>

@@ -1,5 +1,5 @@
 // Combining a source rectangle into a destination, pixel by pixel.
-#include "kit/KitInternal.h"
+#include "KitInternal.h"
 
 #include <algorithm>
 #include <array>

@@ -1,7 +1,8 @@
 // What the kit's common dialogs share: the help callback, the runner and the save types.
-#include "kit/KitDlg.h"
-#include "kit/KitDlgCommon.h"
-#include "kit/KitFile.h"
+#include "KitDlg.h"
+
+#include "KitDlgCommon.h"
+#include "KitFile.h"
 
 #include <QDialog>
 #include <QDialogButtonBox>

@@ -2,8 +2,8 @@
 // The kit's common dialogs: open, save, resize and rotate. Each returns 1 on OK and
 // kit::ErrDialogCancelled (-150) when the user cancels; its Help button calls the help
 // callback with the dialog's help id. This header needs no widget headers.
-#include "kit/KitBitmap.h"
-#include "kit/KitStatus.h"
+#include "KitBitmap.h"
+#include "KitStatus.h"
 
 #include <QString>
 #include <functional>

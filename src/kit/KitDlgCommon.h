@@ -1,6 +1,6 @@
 #pragma once
 // Helpers of the dialog files only.
-#include "kit/KitDlg.h"
+#include "KitDlg.h"
 
 #include <QFileDialog>
 

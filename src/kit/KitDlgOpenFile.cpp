@@ -1,6 +1,7 @@
-#include "kit/KitDlgOpenFile.h"
-#include "kit/KitDlgCommon.h"
-#include "kit/KitPaint.h"
+#include "KitDlgOpenFile.h"
+
+#include "KitDlgCommon.h"
+#include "KitPaint.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>

@@ -1,8 +1,8 @@
 #pragma once
 // The kit's open dialog: a file browser over the given file types, with the chosen
 // file's description, its page choice and a preview beside it.
-#include "kit/KitDlg.h"
-#include "kit/KitFile.h"
+#include "KitDlg.h"
+#include "KitFile.h"
 
 #include <QDialog>
 

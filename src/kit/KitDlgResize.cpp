@@ -1,6 +1,7 @@
-#include "kit/KitDlgResize.h"
-#include "kit/Kit.h"
-#include "kit/KitDlgCommon.h"
+#include "KitDlgResize.h"
+
+#include "Kit.h"
+#include "KitDlgCommon.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>

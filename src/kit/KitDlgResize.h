@@ -1,7 +1,7 @@
 #pragma once
 // The kit's resize dialog: a new width and height, optionally kept to the original's
 // aspect ratio.
-#include "kit/KitDlg.h"
+#include "KitDlg.h"
 
 #include <QDialog>
 

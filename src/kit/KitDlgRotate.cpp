@@ -1,6 +1,7 @@
-#include "kit/KitDlgRotate.h"
-#include "kit/Kit.h"
-#include "kit/KitDlgCommon.h"
+#include "KitDlgRotate.h"
+
+#include "Kit.h"
+#include "KitDlgCommon.h"
 
 #include <QCheckBox>
 #include <QColorDialog>

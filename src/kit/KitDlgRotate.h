@@ -1,7 +1,7 @@
 #pragma once
 // The kit's rotate dialog: angle, canvas growth and the fill colour of the uncovered
 // corners.
-#include "kit/KitDlg.h"
+#include "KitDlg.h"
 
 #include <QDialog>
 

@@ -1,6 +1,7 @@
-#include "kit/KitDlgSaveFile.h"
-#include "kit/KitDlgCommon.h"
-#include "kit/KitFile.h"
+#include "KitDlgSaveFile.h"
+
+#include "KitDlgCommon.h"
+#include "KitFile.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>

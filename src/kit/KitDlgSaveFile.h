@@ -1,7 +1,7 @@
 #pragma once
 // The kit's save dialog: a file browser whose file types are formats at one depth each,
 // with the quality factor, page and interlace choices beside it.
-#include "kit/KitDlg.h"
+#include "KitDlg.h"
 
 #include <QDialog>
 

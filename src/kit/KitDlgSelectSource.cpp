@@ -1,5 +1,6 @@
-#include "kit/KitDlgSelectSource.h"
-#include "kit/KitDlgCommon.h"
+#include "KitDlgSelectSource.h"
+
+#include "KitDlgCommon.h"
 
 #include <QDialogButtonBox>
 #include <QLabel>

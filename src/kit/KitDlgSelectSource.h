@@ -1,8 +1,8 @@
 #pragma once
 // The kit's source dialog: the acquisition devices to choose from. It is the chooser the
 // acquisition layer calls (KitTwainSetSourceChooser(KitDlgSelectSource)).
-#include "kit/KitAcquire.h"
-#include "kit/KitDlg.h"
+#include "KitAcquire.h"
+#include "KitDlg.h"
 
 #include <QDialog>
 

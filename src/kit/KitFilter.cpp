@@ -1,6 +1,6 @@
 // Image filters over a working matrix of grey values or B, G, R channels.
-#include "kit/KitProcess.h"
-#include "kit/KitInternal.h"
+#include "KitInternal.h"
+#include "KitProcess.h"
 
 #include <opencv2/imgproc.hpp>
 

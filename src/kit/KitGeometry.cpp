@@ -1,5 +1,5 @@
 // Rotation, resizing, resampling, flipping and reversing at every depth.
-#include "kit/KitInternal.h"
+#include "KitInternal.h"
 
 #include <opencv2/imgproc.hpp>
 

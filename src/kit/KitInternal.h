@@ -1,6 +1,6 @@
 #pragma once
 // Helpers shared by the kernel, display and effects files; not part of the kit's interface.
-#include "kit/Kit.h"
+#include "Kit.h"
 
 #include <opencv2/core/utility.hpp>
 

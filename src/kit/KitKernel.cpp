@@ -1,5 +1,5 @@
 // Bitmap records, rows, pixels, palettes, regions, fill and the status callback.
-#include "kit/KitInternal.h"
+#include "KitInternal.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,6 +1,7 @@
 // Painting records into QPainter devices, device images and the clipboard.
-#include "kit/KitPaint.h"
-#include "kit/KitInternal.h"
+#include "KitPaint.h"
+
+#include "KitInternal.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

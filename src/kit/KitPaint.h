@@ -1,7 +1,7 @@
 #pragma once
 // The kit's display and effects calls: painting through palettes and the deep-grey window,
 // device images and the clipboard. Painting converts only the visible part.
-#include "kit/Kit.h"
+#include "Kit.h"
 
 class QImage;
 class QPainter;

@@ -1,7 +1,7 @@
 // Whole-image pixel operations: masking by a plane, burning a plane in, comparison and
 // channel lookup tables.
-#include "kit/KitInternal.h"
-#include "kit/KitProcess.h"
+#include "KitInternal.h"
+#include "KitProcess.h"
 
 #include <algorithm>
 #include <numeric>

@@ -4,7 +4,7 @@
 // blue channels, paletted colour images mapped back to their own palette. Long work runs
 // in strips with the status callback between them; a stop leaves the bitmap as it was
 // and returns kit::ErrUserCancel. Arguments out of range give kit::ErrBadParameter.
-#include "kit/Kit.h"
+#include "Kit.h"
 
 #include <cstdint>
 #include <vector>

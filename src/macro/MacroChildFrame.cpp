@@ -2,8 +2,8 @@
 
 #include "MacroDoc.h"
 
-#include "app/ErrorReport.h"
 #include "basic/MacroEditor.h"
+#include "core/ErrorReport.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>

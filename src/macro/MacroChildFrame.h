@@ -1,5 +1,5 @@
 #pragma once
-#include "app/ChildFrame.h"
+#include "framework/ChildFrame.h"
 
 class CMacroDoc;
 

@@ -3,14 +3,14 @@
 #include "MacroList.h"
 #include "MacroView.h"
 
-#include "app/ChildFrame.h"
-#include "app/ErrorReport.h"
-#include "app/Guards.h"
-#include "app/OptionTable.h"
-#include "app/Prompter.h"
-#include "app/StringTable.h"
-#include "app/TeskApp.h"
 #include "basic/MacroEditor.h"
+#include "core/ErrorReport.h"
+#include "core/OptionTable.h"
+#include "core/Prompter.h"
+#include "core/StringTable.h"
+#include "framework/ChildFrame.h"
+#include "framework/FrameworkHost.h"
+#include "framework/Guards.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -120,7 +120,7 @@ QWidget* CMacroDoc::GetFrame(const CDocument* doc)
 
 QString CMacroDoc::GetMacroEngineAboutText()
 {
-    CTeskApp* app = TeskApp();
+    CFrameworkHost* app = FrameworkHost();
     auto* doc = app ? qobject_cast<CMacroDoc*>(app->GetMacroDoc()) : nullptr;
     basic::MacroEditor* ed = doc ? doc->Editor() : nullptr;
     if (!ed)

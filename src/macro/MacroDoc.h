@@ -1,5 +1,5 @@
 #pragma once
-#include "app/MacroDocument.h"
+#include "framework/MacroDocument.h"
 
 namespace basic {
 class MacroEditor;

@@ -1,8 +1,8 @@
 #include "MacroHost.h"
 
-#include "app/MainFrame.h"
-#include "app/Prompter.h"
-#include "app/TeskApp.h"
+#include "core/Prompter.h"
+#include "framework/FrameworkHost.h"
+#include "framework/MainFrame.h"
 
 #include <QApplication>
 #include <QInputDialog>
@@ -15,7 +15,7 @@ namespace {
 
 bool mainWindowHidden()
 {
-    CTeskApp* app = TeskApp();
+    CFrameworkHost* app = FrameworkHost();
     return !app || !app->MainFrame() || !app->MainFrame()->isVisible();
 }
 

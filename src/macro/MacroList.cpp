@@ -1,10 +1,10 @@
 #include "MacroList.h"
 
-#include "app/CommandRouter.h"
-#include "app/MessageFormat.h"
-#include "app/OptionTable.h"
-#include "app/StringTable.h"
-#include "app/TeskApp.h"
+#include "core/MessageFormat.h"
+#include "core/OptionTable.h"
+#include "core/StringTable.h"
+#include "framework/CommandRouter.h"
+#include "framework/FrameworkHost.h"
 
 #include <QAction>
 #include <QDir>
@@ -126,13 +126,10 @@ QString MacroLibrary::PathOf(int index)
 bool MacroLibrary::RunLibraryMacro(int index)
 {
     const QString path = PathOf(index);
-    CTeskApp* app = TeskApp();
+    CFrameworkHost* app = FrameworkHost();
     if (path.isEmpty() || !app)
         return false;
-    if (app->runMacroFile)
-        app->runMacroFile(path);
-    else
-        app->RunMacroFile(path);
+    app->RunMacroFile(path);
     return true;
 }
 

@@ -1,5 +1,5 @@
 #pragma once
-#include "app/CommandRouter.h"
+#include "framework/CommandRouter.h"
 
 #include <QPointer>
 #include <QString>

@@ -6,12 +6,13 @@
 #include "MacroList.h"
 #include "MacroView.h"
 
-#include "app/DocTemplate.h"
-#include "app/Guards.h"
-#include "app/MacroState.h"
-#include "app/MainFrame.h"
-#include "app/TeskApp.h"
 #include "basic/MacroRunner.h"
+#include "core/MacroState.h"
+#include "framework/DocManager.h"
+#include "framework/DocTemplate.h"
+#include "framework/FrameworkHost.h"
+#include "framework/Guards.h"
+#include "framework/MainFrame.h"
 
 #include <QFileInfo>
 #include <QMdiArea>
@@ -46,7 +47,7 @@ public:
 private:
     static QMdiArea* area()
     {
-        CTeskApp* app = TeskApp();
+        CFrameworkHost* app = FrameworkHost();
         return app && app->MainFrame() ? app->MainFrame()->MdiArea() : nullptr;
     }
     QList<QPointer<QMdiSubWindow>> m_before;
@@ -88,17 +89,15 @@ QString MacroPath(const QString& path)
     return p.replace('\\', '/');
 }
 
-void InstallDocuments(CTeskApp& app)
+void InstallDocuments(CFrameworkHost& app)
 {
-    if (CDocTemplate* t = app.MacroTemplate())
+    if (CDocTemplate* t = app.DocManager().Template(kMacroTemplate))
         t->SetFactories([]() -> CDocument* { return new CMacroDoc; },
                         [](CDocument* doc) -> CView* { return new CMacroView(doc); },
                         []() -> CChildFrame* { return new CMacroMDIChild; });
-    app.loadMacroFile = [&app](const QString& path) { return app.OpenMacroFile(MacroPath(path)); };
-    app.runMacroFile = [&app](const QString& path) { return app.RunMacroFile(MacroPath(path)); };
 }
 
-void InstallHooks(CTeskApp& app)
+void InstallHooks(CFrameworkHost& app)
 {
     MacroState::Hooks hooks = MacroState::GetHooks();
     hooks.isRunning = [] { return basic::MacroRunner::active() != nullptr; };
@@ -107,7 +106,7 @@ void InstallHooks(CTeskApp& app)
         return r && r->isPaused();
     };
     hooks.endAll = [] {
-        if (CTeskApp* a = TeskApp())
+        if (CFrameworkHost* a = FrameworkHost())
             a->OnMacroEnd();
     };
     MacroState::SetHooks(hooks);

@@ -8,18 +8,18 @@ namespace basic {
 class MacroRunner;
 }
 class CMacroHost;
-class CTeskApp;
+class CFrameworkHost;
 
 namespace MacroSupport {
 
 basic::MacroRunner& Runner();
 CMacroHost& Host();
 
-// Before the start-up sequence: the macro template's factories and the application's roads
-// to open and run macro files, so that a macro named on the command line opens.
-void InstallDocuments(CTeskApp& app);
+// Before the start-up sequence: the macro template's factories, so that a macro named on the
+// command line opens.
+void InstallDocuments(CFrameworkHost& app);
 // Once the main frame exists: the program-wide macro state and the Macro menu's list.
-void InstallHooks(CTeskApp& app);
+void InstallHooks(CFrameworkHost& app);
 
 // A macro file as automation or the command line names it ("\" becomes "/").
 QString MacroPath(const QString& path);

@@ -4,14 +4,14 @@
 #include "MacroSupport.h"
 #include "PlaybackWnd.h"
 
-#include "app/ChildFrame.h"
-#include "app/Document.h"
-#include "app/Guards.h"
-#include "app/MainFrame.h"
-#include "app/OptionTable.h"
-#include "app/StringTable.h"
-#include "app/TeskApp.h"
 #include "basic/MacroEditor.h"
+#include "core/OptionTable.h"
+#include "core/StringTable.h"
+#include "framework/ChildFrame.h"
+#include "framework/Document.h"
+#include "framework/FrameworkHost.h"
+#include "framework/Guards.h"
+#include "framework/MainFrame.h"
 
 #include <QMdiArea>
 #include <QVBoxLayout>
@@ -64,7 +64,7 @@ void CMacroView::OnRunActive()
         m_pRunGuard = std::make_unique<CMenuLockGuard>();
     if (Opt(IntOpt::EndMacroDialog) && !m_pPlaybackWnd) {
         m_pPlaybackWnd = new CPlaybackWnd;
-        CTeskApp* app = TeskApp();
+        CFrameworkHost* app = FrameworkHost();
         m_pPlaybackWnd->Open(app ? app->MainFrame() : nullptr);
     }
 }

@@ -1,7 +1,7 @@
 #pragma once
 #include "PlaybackWnd.h"
 
-#include "app/View.h"
+#include "framework/View.h"
 
 #include <QPointer>
 #include <memory>

@@ -1,6 +1,6 @@
 #include "PlaybackWnd.h"
 
-#include "app/TeskApp.h"
+#include "framework/FrameworkHost.h"
 
 #include <QLabel>
 #include <QMainWindow>
@@ -42,7 +42,7 @@ void CPlaybackWnd::Open(QMainWindow* mainWindow)
 
 void CPlaybackWnd::reject()
 {
-    if (CTeskApp* app = TeskApp())
+    if (CFrameworkHost* app = FrameworkHost())
         app->OnMacroEnd();
     QDialog::reject();
 }

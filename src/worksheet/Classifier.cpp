@@ -2,10 +2,10 @@
 
 #include "WorksheetCells.h"
 
-#include "app/ErrorReport.h"
-#include "app/MessageFormat.h"
-#include "app/OptionTable.h"
-#include "app/StringTable.h"
+#include "core/ErrorReport.h"
+#include "core/MessageFormat.h"
+#include "core/OptionTable.h"
+#include "core/StringTable.h"
 #include "sheet/SheetModel.h"
 
 #include <QCursor>

@@ -2,7 +2,7 @@
 
 #include "DataSheetCells.h"
 
-#include "app/StringTable.h"
+#include "core/StringTable.h"
 #include "sheet/SheetModel.h"
 
 #include <algorithm>

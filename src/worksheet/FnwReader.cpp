@@ -1,6 +1,7 @@
 #include "FnwReader.h"
 
 #include "DataSheetCells.h"
+
 #include "sheet/Cp1252.h"
 #include "sheet/SheetModel.h"
 

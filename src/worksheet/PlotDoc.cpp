@@ -2,9 +2,9 @@
 
 #include "PlotView.h"
 
-#include "app/MessageFormat.h"
-#include "app/OptionTable.h"
-#include "app/StringTable.h"
+#include "core/MessageFormat.h"
+#include "core/OptionTable.h"
+#include "core/StringTable.h"
 
 #include <QCoreApplication>
 

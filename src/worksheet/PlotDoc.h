@@ -1,6 +1,6 @@
 #pragma once
-#include "app/DocTemplate.h"
-#include "app/Document.h"
+#include "framework/DocTemplate.h"
+#include "framework/Document.h"
 
 #include <QEventLoopLocker>
 #include <memory>

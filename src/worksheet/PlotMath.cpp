@@ -2,7 +2,7 @@
 
 #include "WorksheetCells.h"
 
-#include "app/OptionTable.h"
+#include "core/OptionTable.h"
 
 #include <algorithm>
 #include <cfloat>

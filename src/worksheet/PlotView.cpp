@@ -3,14 +3,14 @@
 #include "PlotDoc.h"
 #include "WorksheetDoc.h"
 
-#include "app/ChildFrame.h"
-#include "app/CommandRouter.h"
-#include "app/ErrorReport.h"
-#include "app/GeneralUtilities.h"
-#include "app/MainFrame.h"
-#include "app/OptionTable.h"
-#include "app/Recorder.h"
-#include "app/TeskApp.h"
+#include "core/ErrorReport.h"
+#include "core/GeneralUtilities.h"
+#include "core/OptionTable.h"
+#include "core/Recorder.h"
+#include "framework/ChildFrame.h"
+#include "framework/CommandRouter.h"
+#include "framework/FrameworkHost.h"
+#include "framework/MainFrame.h"
 
 #include <QFontMetrics>
 #include <QMouseEvent>
@@ -202,7 +202,7 @@ void PaintPlot(QPainter& p, const QRect& area, const CWorksheetCells* sheet, con
 std::function<void(int)>& CPlotView::OptionsSheetOpener()
 {
     static std::function<void(int)> open = [](int) {
-        if (CTeskApp* app = TeskApp())
+        if (CFrameworkHost* app = FrameworkHost())
             if (CMainFrame* frame = app->MainFrame())
                 frame->Router()->Execute(32776);
     };
@@ -252,7 +252,7 @@ void CPlotView::paintEvent(QPaintEvent*)
     g_painting = true;
     if (auto* doc = qobject_cast<CPlotDoc*>(GetDocument()))
         doc->UpdateTitle();
-    CTeskApp* app = TeskApp();
+    CFrameworkHost* app = FrameworkHost();
     const CWorksheetCells* sheet = app ? qobject_cast<CWorksheetDoc*>(app->FindWorksheetDoc()) : nullptr;
     QPainter p(this);
     PaintPlot(p, rect(), sheet, PlotSettings::FromOptions(), PlotAppearance::FromOptions(), false);
@@ -281,7 +281,7 @@ void CPlotView::PrintTo(QPrinter& printer)
                                             Opt(IntOpt::MarginTop), Opt(IntOpt::MarginRight), Opt(IntOpt::MarginBottom));
     QPainter p;
     if (p.begin(&printer)) {
-        CTeskApp* app = TeskApp();
+        CFrameworkHost* app = FrameworkHost();
         const CWorksheetCells* sheet = app ? qobject_cast<CWorksheetDoc*>(app->FindWorksheetDoc()) : nullptr;
         const QRect area(QPoint(r.left, r.top), QPoint(r.right - 1, r.bottom - 1));
         m_rcPlot = PlotLayout(r.left, r.top, r.right, r.bottom);
@@ -296,7 +296,7 @@ void CPlotView::OnFilePrint(bool withDialog)
 {
     if (const int r = RecordCall(QStringLiteral("App"), QStringLiteral("PrintGraph")))
         ReportError(r);
-    CTeskApp* app = TeskApp();
+    CFrameworkHost* app = FrameworkHost();
     static QPrinter fallback;
     QPrinter& printer = app ? *app->Printer() : fallback;
     if (withDialog && (!PrintDialogPrompt() || !PrintDialogPrompt()(printer, this)))

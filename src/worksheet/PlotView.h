@@ -1,7 +1,7 @@
 #pragma once
 #include "PlotMath.h"
 
-#include "app/View.h"
+#include "framework/View.h"
 
 #include <QRect>
 #include <QString>

@@ -3,11 +3,11 @@
 #include "WorksheetDoc.h"
 #include "WorksheetView.h"
 
-#include "app/AutomationUtil.h"
-#include "app/ChildFrame.h"
-#include "app/ErrorReport.h"
-#include "app/ObjectHandles.h"
-#include "app/StringTable.h"
+#include "core/AutomationUtil.h"
+#include "core/ErrorReport.h"
+#include "core/StringTable.h"
+#include "framework/ChildFrame.h"
+#include "framework/ObjectHandles.h"
 
 #include <QMdiArea>
 #include <algorithm>

@@ -6,14 +6,14 @@
 
 #include "analysis/MeasurementCatalogue.h"
 #include "analysis/MeasurementSink.h"
-#include "app/ErrorReport.h"
-#include "app/MacroState.h"
-#include "app/MessageFormat.h"
-#include "app/OptionTable.h"
-#include "app/Prompter.h"
-#include "app/Recorder.h"
-#include "app/StringTable.h"
-#include "app/TeskApp.h"
+#include "core/ErrorReport.h"
+#include "core/MacroState.h"
+#include "core/MessageFormat.h"
+#include "core/OptionTable.h"
+#include "core/Prompter.h"
+#include "core/Recorder.h"
+#include "core/StringTable.h"
+#include "framework/FrameworkHost.h"
 #include "sheet/WorksheetFile.h"
 
 #include <QCoreApplication>
@@ -168,7 +168,7 @@ void CWorksheetDoc::onCellsChanged(int sheet)
     if (m_loading || sheet != kDataSheet)
         return;
     emit dataChanged();
-    if (CTeskApp* app = TeskApp())
+    if (CFrameworkHost* app = FrameworkHost())
         app->RedrawGraph();
     if (IsUpdating() || IsModified())
         return;
@@ -252,7 +252,7 @@ bool CWorksheetDoc::OnOpenDocument(const QString& path)
     InitSheets();
     setModified(false);
     emit dataChanged();
-    if (CTeskApp* app = TeskApp())
+    if (CFrameworkHost* app = FrameworkHost())
         app->RedrawGraph();
     return true;
 }
@@ -396,7 +396,7 @@ void CWorksheetDoc::OnCloseDocument()
 {
     if (IsClosing() || refusedWhilePaused())
         return;
-    CTeskApp* app = TeskApp();
+    CFrameworkHost* app = FrameworkHost();
     if (app)
         app->ForgetWorksheetDoc();
     CTeskDocument::OnCloseDocument();

@@ -1,8 +1,8 @@
 #pragma once
 #include "WorksheetCells.h"
 
-#include "app/DocTemplate.h"
-#include "app/TeskDocument.h"
+#include "framework/DocTemplate.h"
+#include "framework/TeskDocument.h"
 #include "sheet/SheetModel.h"
 
 #include <QEventLoopLocker>

@@ -3,13 +3,13 @@
 #include "ColumnStatistics.h"
 #include "WorksheetDoc.h"
 
-#include "app/ChildFrame.h"
-#include "app/ErrorReport.h"
-#include "app/MacroState.h"
-#include "app/OptionTable.h"
-#include "app/ProgressWnd.h"
-#include "app/Recorder.h"
-#include "app/TeskApp.h"
+#include "core/ErrorReport.h"
+#include "core/MacroState.h"
+#include "core/OptionTable.h"
+#include "core/Recorder.h"
+#include "framework/ChildFrame.h"
+#include "framework/FrameworkHost.h"
+#include "framework/ProgressWnd.h"
 
 #include <QApplication>
 #include <QPrintDialog>
@@ -196,7 +196,7 @@ SheetPrintSettings CWorksheetView::PrintSettings() const
 
 QPrinter& CWorksheetView::printer()
 {
-    if (CTeskApp* app = TeskApp())
+    if (CFrameworkHost* app = FrameworkHost())
         return *app->Printer();
     static QPrinter fallback;
     return fallback;

@@ -1,5 +1,5 @@
 #pragma once
-#include "app/View.h"
+#include "framework/View.h"
 #include "sheet/SheetWidget.h"
 
 #include <functional>

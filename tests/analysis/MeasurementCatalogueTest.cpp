@@ -1,6 +1,7 @@
 #include "analysis/MeasurementCatalogue.h"
 
 #include "AnalysisFakes.h"
+
 #include "analysis/LineWalk.h"
 #include "analysis/ObjectStatistics.h"
 

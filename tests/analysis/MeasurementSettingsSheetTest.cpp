@@ -2,7 +2,7 @@
 
 #include "analysis/Measurement.h"
 #include "analysis/MeasurementCatalogue.h"
-#include "app/OptionTable.h"
+#include "core/OptionTable.h"
 
 #include "AnalysisFakes.h"
 #include "TestSupport.h"

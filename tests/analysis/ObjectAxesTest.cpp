@@ -1,6 +1,7 @@
 #include "analysis/ObjectAxes.h"
 
 #include "AnalysisFakes.h"
+
 #include "analysis/ObjectMap.h"
 #include "analysis/Volume.h"
 

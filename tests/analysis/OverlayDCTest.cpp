@@ -1,7 +1,7 @@
 #include "analysis/OverlayDC.h"
-#include "image/TeskOverlay.h"
+#include "pixels/TeskOverlay.h"
 
-#include "../image/PlanePixels.h"
+#include "PlanePixels.h"
 
 #include <gtest/gtest.h>
 

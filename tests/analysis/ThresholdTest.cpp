@@ -1,8 +1,9 @@
 #include "analysis/Threshold.h"
 
 #include "AnalysisFakes.h"
+
 #include "analysis/ObjectMap.h"
-#include "image/ColorArithmetic.h"
+#include "pixels/ColorArithmetic.h"
 
 #include <random>
 

@@ -1,11 +1,11 @@
 #include "app/AboutDialog.h"
-#include "app/ChildFrame.h"
-#include "app/GeneralUtilities.h"
-#include "app/Guards.h"
-#include "app/CommandTable.h"
-#include "app/QuibToolBar.h"
-#include "app/Recorder.h"
-#include "app/Settings.h"
+#include "core/GeneralUtilities.h"
+#include "core/Recorder.h"
+#include "core/Settings.h"
+#include "framework/ChildFrame.h"
+#include "framework/CommandTable.h"
+#include "framework/Guards.h"
+#include "framework/QuibToolBar.h"
 
 #include "ShellFixture.h"
 
@@ -116,7 +116,7 @@ TEST_F(AppCommandsTest, RecentListHoldsImagesOnly)
     app->promptOpenFile = [&](const QString&, const QString&, const QString&, bool*) { return bas; };
     router->Execute(33500);
     EXPECT_EQ(app->RecentFiles().Paths(), (QStringList{b, a}));
-    EXPECT_EQ(app->m_templateBeingOpened, 0);
+    EXPECT_EQ(app->TemplateBeingOpened(), 0);
 }
 
 TEST_F(AppCommandsTest, RecentListKeepsSixteenAndShowsThemInTheFileMenu)

@@ -3,8 +3,8 @@
 #include "ApplicationFixture.h"
 
 #include "app/Application.h"
-#include "app/ObjectHandles.h"
-#include "app/Recorder.h"
+#include "core/Recorder.h"
+#include "framework/ObjectHandles.h"
 
 #include "image/ImageDoc.h"
 #include "kit/KitAcquire.h"

@@ -4,8 +4,8 @@
 #include "ShellFixture.h"
 
 #include "app/Application.h"
-#include "app/ObjectHandles.h"
-#include "app/Recorder.h"
+#include "core/Recorder.h"
+#include "framework/ObjectHandles.h"
 
 #include "image/ImageDoc.h"
 

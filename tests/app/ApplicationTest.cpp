@@ -3,9 +3,9 @@
 #include "ApplicationFixture.h"
 
 #include "app/Application.h"
-#include "app/ObjectHandles.h"
-#include "app/Recorder.h"
-#include "app/StringTable.h"
+#include "core/Recorder.h"
+#include "core/StringTable.h"
+#include "framework/ObjectHandles.h"
 
 #include "analysis/Measurement.h"
 #include "analysis/MeasurementCatalogue.h"
@@ -249,7 +249,7 @@ TEST_F(ApplicationTest, OpenImageExOfALaterPageRecordsThatPage)
     EXPECT_TRUE(CRecorder::Instance().Script().contains(
         "Set " + doc->GetAutomationName() + " = App.OpenImageEx(\"" + path + "\", 3, 4)"));
     // The page asked for holds for that open only.
-    EXPECT_EQ(app->m_nextImagePage, 1);
+    EXPECT_EQ(app->NextImagePage(), 1);
 }
 
 TEST_F(ApplicationTest, OpenImageOfAMissingFileGivesNothing)

@@ -1,5 +1,5 @@
-#include "app/CommandTable.h"
-#include "app/QuibToolBar.h"
+#include "framework/CommandTable.h"
+#include "framework/QuibToolBar.h"
 
 #include "ShellFixture.h"
 

@@ -2,17 +2,17 @@
 // own on a private bus: properties, methods with object paths and extra outputs, refusal
 // of bad paths, calls held back while an operation pumps, and the lifetime of a program
 // started for automation.
+#include "AppTestSupport.h"
 #include "DBusTestBus.h"
 #include "FakePrompter.h"
-#include "AppTestSupport.h"
 #include "TestSupport.h"
 
 #include "app/AutomationServer.h"
-#include "app/ObjectHandles.h"
-#include "app/OptionTable.h"
-#include "app/PumpHelper.h"
-#include "app/StringTable.h"
 #include "app/TeskApp.h"
+#include "core/OptionTable.h"
+#include "core/StringTable.h"
+#include "framework/ObjectHandles.h"
+#include "framework/PumpHelper.h"
 
 #include "image/ImageDoc.h"
 

@@ -1,7 +1,7 @@
-#include "app/ChildFrame.h"
-#include "app/CommandTable.h"
-#include "app/QuibToolBar.h"
-#include "app/Settings.h"
+#include "core/Settings.h"
+#include "framework/ChildFrame.h"
+#include "framework/CommandTable.h"
+#include "framework/QuibToolBar.h"
 
 #include "ShellFixture.h"
 

@@ -1,12 +1,11 @@
-#include "app/MacroState.h"
-#include "app/MainFrame.h"
-#include "app/OptionTable.h"
-#include "app/Settings.h"
 #include "app/TeskApp.h"
 #include "app/TeskCommandLineInfo.h"
-#include "app/GeneralUtilities.h"
+#include "core/GeneralUtilities.h"
+#include "core/MacroState.h"
+#include "core/OptionTable.h"
+#include "core/Settings.h"
+#include "framework/MainFrame.h"
 #include "kit/KitDlg.h"
-
 
 #include "FakePrompter.h"
 #include "TestSupport.h"

@@ -3,8 +3,8 @@
 #include "ImageDocFixture.h"
 
 #include "app/TeskApp.h"
-#include "image/BitmapPixelOps.h"
-#include "image/KitProgress.h"
+#include "pixels/BitmapPixelOps.h"
+#include "pixels/KitProgress.h"
 
 #include <QDir>
 #include <QMdiArea>
@@ -414,7 +414,7 @@ TEST_F(ImageDocFileTest, TheApplicationsPageChoosesThePageOfAMultiPageFile)
     } cases[] = {{1, 8}, {2, 12}, {9, 12}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.page);
-        app.m_nextImagePage = c.page;
+        app.SetNextImageLoad(c.page, 4);
         CImageDoc* doc = open(image);
         ASSERT_NE(doc, nullptr);
         EXPECT_EQ(doc->GetWidth(), c.width);

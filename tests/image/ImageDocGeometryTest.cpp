@@ -1,7 +1,7 @@
 // Geometry of the image document with its planes and annotations, duplicate and zoom.
 #include "ImageDocFixture.h"
 
-#include "image/BitmapPixelOps.h"
+#include "pixels/BitmapPixelOps.h"
 
 using namespace imagedoctest;
 

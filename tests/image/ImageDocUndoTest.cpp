@@ -1,7 +1,7 @@
 // The operation frame: undo of every operation kind, cancel, UpdateDocument and Restore.
 #include "ImageDocFixture.h"
 
-#include "app/KitErrors.h"
+#include "core/KitErrors.h"
 
 #include <QFileInfo>
 #include <QStatusBar>

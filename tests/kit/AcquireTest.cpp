@@ -1,8 +1,9 @@
 // Acquisition from SANE's virtual "test" device, configured through a folder of our own.
 #include "KernelTestUtil.h"
+#include "TestSupport.h"
+
 #include "kit/Kit.h"
 #include "kit/KitAcquire.h"
-#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -2,6 +2,7 @@
 #include "DialogTestUtil.h"
 #include "KernelTestUtil.h"
 #include "TestSupport.h"
+
 #include "kit/KitDlgOpenFile.h"
 #include "kit/KitDlgSaveFile.h"
 #include "kit/KitFile.h"

@@ -1,6 +1,7 @@
 // The resize and rotate dialogs, answered through the runner.
 #include "DialogTestUtil.h"
 #include "KernelTestUtil.h"
+
 #include "kit/KitDlgResize.h"
 #include "kit/KitDlgRotate.h"
 

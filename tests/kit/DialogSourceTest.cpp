@@ -1,5 +1,6 @@
 // The source dialog that the acquisition layer calls.
 #include "DialogTestUtil.h"
+
 #include "kit/KitDlgSelectSource.h"
 
 #include <QListWidget>

@@ -1,4 +1,5 @@
 #include "KernelTestUtil.h"
+
 #include "kit/KitCodec.h"
 
 #include <functional>

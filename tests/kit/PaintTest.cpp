@@ -1,4 +1,5 @@
 #include "KernelTestUtil.h"
+
 #include "kit/KitPaint.h"
 
 #include <QImage>

@@ -1,5 +1,6 @@
 // The kit's image filters on small hand-worked images.
 #include "KernelTestUtil.h"
+
 #include "kit/KitProcess.h"
 
 #include <gtest/gtest.h>

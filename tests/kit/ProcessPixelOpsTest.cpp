@@ -1,5 +1,6 @@
 // Masking, burning in planes, comparison and channel tables.
 #include "KernelTestUtil.h"
+
 #include "kit/KitProcess.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 #include "MacroFixture.h"
 
-#include "app/ChildFrame.h"
-#include "app/Recorder.h"
-#include "app/StringTable.h"
+#include "core/Recorder.h"
+#include "core/StringTable.h"
+#include "framework/ChildFrame.h"
 #include "macro/MacroChildFrame.h"
 #include "macro/MacroList.h"
 

@@ -1,21 +1,21 @@
 #pragma once
 // A started program with the real macro documents, and helpers to drive a macro run from the
 // points where the macro itself calls MsgBox.
-#include "app/CommandRouter.h"
-#include "app/DocTemplate.h"
-#include "app/MacroState.h"
-#include "app/MainFrame.h"
-#include "app/OptionTable.h"
 #include "app/TeskApp.h"
 #include "basic/MacroEditor.h"
 #include "basic/MacroRunner.h"
+#include "core/MacroState.h"
+#include "core/OptionTable.h"
+#include "framework/CommandRouter.h"
+#include "framework/DocTemplate.h"
+#include "framework/MainFrame.h"
 #include "macro/MacroDoc.h"
 #include "macro/MacroHost.h"
 #include "macro/MacroSupport.h"
 #include "macro/MacroView.h"
 
-#include "FakePrompter.h"
 #include "AppTestSupport.h"
+#include "FakePrompter.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>

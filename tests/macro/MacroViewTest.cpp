@@ -1,6 +1,6 @@
 #include "MacroFixture.h"
 
-#include "app/Guards.h"
+#include "framework/Guards.h"
 #include "macro/PlaybackWnd.h"
 
 #include <QApplication>
@@ -22,6 +22,8 @@ TEST_F(MacroTest, StartCodeAndNameGivenToTheEditor)
     };
     doc->OnMacroStart();
     ASSERT_TRUE(WaitIdle());
+    // Keys go one per turn of the event loop and may still be on their way when the run ends.
+    (void)QTest::qWaitFor([&] { return keys.size() >= 2; }, 5000);
     MacroSupport::Host().pressKey = {};
     EXPECT_EQ(keys, (QStringList{"Alt+F", "X"}));
     EXPECT_TRUE(prompter.shown.empty());

@@ -2,10 +2,10 @@
 #include "MacroFixture.h"
 
 #include "app/Application.h"
-#include "app/Recorder.h"
 #include "basic/BasicValue.h"
+#include "core/Recorder.h"
 #include "image/ImageDoc.h"
-#include "image/TeskOverlay.h"
+#include "pixels/TeskOverlay.h"
 #include "sheet/SheetModel.h"
 #include "sheet/WorksheetFile.h"
 #include "worksheet/WorksheetDoc.h"

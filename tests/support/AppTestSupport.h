@@ -1,10 +1,10 @@
 #pragma once
 // For test programs that start the whole application object (they link the program's code).
-#include "app/DocManager.h"
-#include "app/Document.h"
-#include "app/MacroState.h"
 #include "app/TeskApp.h"
 #include "basic/BasicValue.h"
+#include "core/MacroState.h"
+#include "framework/DocManager.h"
+#include "framework/Document.h"
 
 #include "TestSupport.h"
 

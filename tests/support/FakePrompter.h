@@ -1,6 +1,6 @@
 #pragma once
 // A prompter that records every message and answers from a queue (Yes by default).
-#include "app/Prompter.h"
+#include "core/Prompter.h"
 
 #include <QStringList>
 #include <deque>

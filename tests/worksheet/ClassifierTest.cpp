@@ -1,10 +1,11 @@
 #include "ReportingTest.h"
+
 #include "sheet/SheetModel.h"
 #include "worksheet/Classifier.h"
 #include "worksheet/WorksheetCells.h"
 
-#include "app/ErrorReport.h"
-#include "app/OptionTable.h"
+#include "core/ErrorReport.h"
+#include "core/OptionTable.h"
 
 #include <gtest/gtest.h>
 

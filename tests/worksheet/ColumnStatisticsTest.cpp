@@ -1,4 +1,4 @@
-#include "app/StringTable.h"
+#include "core/StringTable.h"
 #include "sheet/SheetModel.h"
 #include "worksheet/ColumnStatistics.h"
 

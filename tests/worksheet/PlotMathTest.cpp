@@ -2,7 +2,7 @@
 #include "worksheet/PlotMath.h"
 #include "worksheet/WorksheetCells.h"
 
-#include "app/OptionTable.h"
+#include "core/OptionTable.h"
 
 #include <gtest/gtest.h>
 

@@ -6,8 +6,8 @@
 #include "worksheet/PlotView.h"
 #include "worksheet/WorksheetDoc.h"
 
-#include "app/ChildFrame.h"
-#include "app/OptionTable.h"
+#include "core/OptionTable.h"
+#include "framework/ChildFrame.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 // A macro recording for the length of a test; what it recorded since it started.
-#include "app/Recorder.h"
+#include "core/Recorder.h"
 
 #include <gtest/gtest.h>
 

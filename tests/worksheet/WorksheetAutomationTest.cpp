@@ -1,14 +1,15 @@
-#include "ReportingTest.h"
 #include "AppTestSupport.h"
+#include "ReportingTest.h"
 #include "TestSupport.h"
 
 #include "worksheet/WorksheetAutomation.h"
 #include "worksheet/WorksheetDoc.h"
 
-#include "../basic/BasicTestSupport.h"
-#include "app/OptionTable.h"
+#include "BasicTestSupport.h"
+
 #include "basic/BasicHost.h"
 #include "basic/BasicValue.h"
+#include "core/OptionTable.h"
 #include "sheet/WorksheetFile.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,9 @@
 #include "ReportingTest.h"
+
 #include "sheet/SheetModel.h"
 #include "worksheet/WorksheetCells.h"
 
-#include "app/ErrorReport.h"
+#include "core/ErrorReport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,15 +1,16 @@
 #include "ReportingTest.h"
 #include "TestSupport.h"
+
 #include "sheet/WorksheetFile.h"
 #include "worksheet/WorksheetDoc.h"
 
 #include "analysis/MeasurementCatalogue.h"
 #include "analysis/MeasurementSink.h"
-#include "app/DocManager.h"
-#include "app/ErrorReport.h"
-#include "app/MacroState.h"
-#include "app/OptionTable.h"
-#include "app/Recorder.h"
+#include "core/ErrorReport.h"
+#include "core/MacroState.h"
+#include "core/OptionTable.h"
+#include "core/Recorder.h"
+#include "framework/DocManager.h"
 
 #include <gtest/gtest.h>
 

@@ -5,9 +5,9 @@
 #include "worksheet/WorksheetDoc.h"
 #include "worksheet/WorksheetView.h"
 
-#include "app/ChildFrame.h"
-#include "app/MacroState.h"
-#include "app/OptionTable.h"
+#include "core/MacroState.h"
+#include "core/OptionTable.h"
+#include "framework/ChildFrame.h"
 #include "sheet/SheetDialogs.h"
 
 #include <gtest/gtest.h>

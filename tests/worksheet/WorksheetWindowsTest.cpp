@@ -1,8 +1,8 @@
 // The worksheet and graph windows inside the started program.
-#include "../app/ShellFixture.h"
+#include "ShellFixture.h"
 
-#include "app/ChildFrame.h"
-#include "app/ObjectHandles.h"
+#include "framework/ChildFrame.h"
+#include "framework/ObjectHandles.h"
 #include "worksheet/PlotDoc.h"
 #include "worksheet/PlotView.h"
 #include "worksheet/WorksheetDoc.h"

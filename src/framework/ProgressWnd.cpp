@@ -1,0 +1,138 @@
+#include "ProgressWnd.h"
+
+#include "Guards.h"
+#include "MainFrame.h"
+#include "PumpHelper.h"
+
+#include "core/ErrorReport.h"
+#include "core/MacroState.h"
+#include "core/StringTable.h"
+
+#include <QEvent>
+#include <QProgressBar>
+#include <QStatusBar>
+#include <algorithm>
+
+namespace {
+// The bar leaves the first part of the message pane to the text.
+constexpr int kTextRoom = 280;
+}
+
+CProgressWnd::CProgressWnd(bool cancellable) : m_cancellable(cancellable) {}
+
+CProgressWnd::~CProgressWnd()
+{
+    if (!m_created)
+        return;
+    Finish();
+    if (m_statusBar) {
+        m_statusBar->removeEventFilter(this);
+        if (!m_statusBarWasVisible)
+            m_statusBar->hide();
+    }
+    m_busy = false;
+    delete m_bar.data();
+}
+
+QProgressBar* CProgressWnd::Bar() const { return m_bar; }
+
+bool CProgressWnd::Create()
+{
+    if (m_created)
+        return true;
+    if (!m_statusBar) {
+        CMainFrame* frame = GuardedFrame();
+        if (!frame)
+            return false;
+        m_statusBar = frame->statusBar();
+        m_statusBarWasVisible = m_statusBar->isVisible();
+        if (!m_statusBarWasVisible)
+            m_statusBar->show();
+    }
+    m_bar = new QProgressBar(m_statusBar);
+    m_bar->setRange(0, 100);
+    m_bar->setValue(0);
+    m_bar->setTextVisible(false);
+    placeBar();
+    m_bar->show();
+    m_statusBar->installEventFilter(this);
+    if (m_cancellable)
+        m_suffix = StringTable::Get(20362);
+    m_created = true;
+    return true;
+}
+
+void CProgressWnd::placeBar()
+{
+    if (!m_bar || !m_statusBar)
+        return;
+    // The message pane ends where the first of the status bar's other widgets begins.
+    int right = m_statusBar->width();
+    for (QObject* child : m_statusBar->children()) {
+        auto* w = qobject_cast<QWidget*>(child);
+        if (w && w != m_bar && w->isVisible() && !w->isWindow() && w->x() > kTextRoom)
+            right = std::min(right, w->x());
+    }
+    const QRect pane = m_statusBar->contentsRect();
+    m_bar->setGeometry(kTextRoom, pane.top(), std::max(0, right - kTextRoom), std::max(0, pane.height() - 1));
+}
+
+bool CProgressWnd::eventFilter(QObject* watched, QEvent* e)
+{
+    if (watched == m_statusBar && (e->type() == QEvent::Resize || e->type() == QEvent::LayoutRequest))
+        placeBar();
+    return false;
+}
+
+bool CProgressWnd::SetProgress(long long position, long long total, const QString& text, bool reportCancel)
+{
+    if (m_busy)
+        return false;
+    m_busy = true;
+    Create();
+    if (m_statusBar)
+        m_statusBar->showMessage(text + m_suffix);
+    // 64-bit: callers pass pixel counts of large images.
+    long long pos = m_subStart;
+    if (total != 0)
+        pos = m_subStart + (long long)m_subWidth * position / total;
+    m_position = int(std::clamp(pos, 0LL, 100LL));
+    if (m_bar)
+        m_bar->setValue(m_position);
+    const bool cancelled = PumpHelper::Pump(m_cancellable);
+    if (cancelled) {
+        if (reportCancel)
+            ReportError(20945);
+        if (MacroState::IsMacroRunning())
+            MacroState::EndAllMacros();
+    }
+    m_busy = false;
+    return cancelled;
+}
+
+bool CProgressWnd::SetProgressId(long long position, long long total, int stringId, bool reportCancel)
+{
+    QString text;
+    if (!StringTable::Lookup(stringId, &text))
+        text = QStringLiteral("Working...");
+    return SetProgress(position, total, text, reportCancel);
+}
+
+int CProgressWnd::SetSubRange(int start, int end)
+{
+    m_subStart = start;
+    m_subWidth = end - start;
+    return start;
+}
+
+void CProgressWnd::Finish()
+{
+    if (!m_created)
+        return;
+    SetSubRange(0, 100);
+    SetProgress(0, 100, QString(), false);
+    if (m_statusBar) {
+        m_statusBar->clearMessage();
+        m_statusBar->repaint();
+    }
+}

@@ -1,0 +1,186 @@
+#include "ImageDocMeasuredImage.h"
+
+#include "ImageDoc.h"
+
+#include "analysis/Calibration.h"
+#include "analysis/Measurement.h"
+#include "analysis/OverlayDC.h"
+#include "core/KitErrors.h"
+#include "core/OptionTable.h"
+#include "framework/FrameworkHost.h"
+#include "framework/View.h"
+#include "kit/KitStatus.h"
+#include "pixels/ColorArithmetic.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+
+namespace {
+
+// Bit r of kRoundMask[|dx|][|dy|] keeps the pixel in the round window of half-size r.
+constexpr std::uint16_t kRoundMask[10][10] = {
+    {0x3FF, 0x3FE, 0x3FC, 0x3F8, 0x3F0, 0x3E0, 0x3C0, 0x380, 0x300, 0x100},
+    {0x3FE, 0x3FE, 0x3FC, 0x3F8, 0x3F0, 0x3E0, 0x3C0, 0x380, 0x300, 0x100},
+    {0x3FC, 0x3FC, 0x3F8, 0x3F0, 0x3E0, 0x3E0, 0x3C0, 0x380, 0x300, 0x100},
+    {0x3F8, 0x3F8, 0x3F0, 0x3F0, 0x3E0, 0x3C0, 0x380, 0x300, 0x100, 0x000},
+    {0x3F0, 0x3F0, 0x3E0, 0x3E0, 0x3C0, 0x3C0, 0x380, 0x300, 0x100, 0x000},
+    {0x3E0, 0x3E0, 0x3E0, 0x3C0, 0x3C0, 0x380, 0x300, 0x100, 0x100, 0x000},
+    {0x3C0, 0x3C0, 0x3C0, 0x380, 0x380, 0x300, 0x300, 0x100, 0x000, 0x000},
+    {0x380, 0x380, 0x380, 0x300, 0x300, 0x100, 0x100, 0x000, 0x000, 0x000},
+    {0x300, 0x300, 0x300, 0x100, 0x100, 0x100, 0x000, 0x000, 0x000, 0x000},
+    {0x100, 0x100, 0x100, 0x000, 0x000, 0x000, 0x000, 0x000, 0x000, 0x000},
+};
+
+} // namespace
+
+CImageDocMeasuredImage::CImageDocMeasuredImage(CImageDoc& doc) : QObject(&doc), m_doc(doc) {}
+
+CImageDocMeasuredImage::~CImageDocMeasuredImage()
+{
+    // The measurements' context outlives every document.
+    CMeasurementContext& ctx = TheMeasurementContext();
+    if (ctx.measuredDocument == this)
+        ctx.measuredDocument = nullptr;
+}
+
+CImageDocMeasuredImage& CImageDocMeasuredImage::For(CImageDoc& doc)
+{
+    if (auto* existing = doc.findChild<CImageDocMeasuredImage*>(QString(), Qt::FindDirectChildrenOnly))
+        return *existing;
+    // Owned by the document as its child.
+    auto* made = new CImageDocMeasuredImage(doc);
+    doc.ObjectMap().SetDocument(made);
+    return *made;
+}
+
+int CImageDocMeasuredImage::Width() const { return m_doc.GetWidth(); }
+int CImageDocMeasuredImage::Height() const { return m_doc.GetHeight(); }
+CCalibration& CImageDocMeasuredImage::Calibration() { return m_doc.Calibration(); }
+
+void CImageDocMeasuredImage::GetRowRgb(int y, int x0, int x1, std::uint16_t* red, std::uint16_t* green,
+                                       std::uint16_t* blue) const
+{
+    const CTeskBitmap* bitmap = m_doc.GetBitmap();
+    if (!bitmap || y < 0 || y >= bitmap->Height() || x0 < 0 || x1 > bitmap->Width()) {
+        for (int x = x0; x < x1; ++x)
+            red[x - x0] = green[x - x0] = blue[x - x0] = 0;
+        return;
+    }
+    const KitBitmap& r = *bitmap->Record();
+    const std::uint8_t* row = r.row(y);
+    const int bpp = r.bitsPerPixel;
+    // The common depths straight from the row; the rest through the wrapper's pixel read.
+    if ((bpp == 24 || bpp == 32) && !r.gray) {
+        const int step = bpp / 8;
+        for (int x = x0; x < x1; ++x) {
+            const std::uint8_t* p = row + std::size_t(x) * std::size_t(step);
+            blue[x - x0] = p[0];
+            green[x - x0] = p[1];
+            red[x - x0] = p[2];
+        }
+        return;
+    }
+    if (bpp == 8 && !r.palette.empty()) {
+        for (int x = x0; x < x1; ++x) {
+            const std::uint8_t i = row[x];
+            if (i < r.palette.size()) {
+                const KitRgbQuad& q = r.palette[i];
+                red[x - x0] = q.red;
+                green[x - x0] = q.green;
+                blue[x - x0] = q.blue;
+            } else {
+                bitmap->GetPixel(x, y, red + (x - x0), green + (x - x0), blue + (x - x0));
+            }
+        }
+        return;
+    }
+    for (int x = x0; x < x1; ++x)
+        bitmap->GetPixel(x, y, red + (x - x0), green + (x - x0), blue + (x - x0));
+}
+
+int CImageDocMeasuredImage::GetPixelValue(int x, int y) const
+{
+    const CTeskBitmap* bitmap = m_doc.GetBitmap();
+    if (!bitmap || !m_doc.IsPointInImage(x, y))
+        return 0;
+    return bitmap->GetIntensity(x, y);
+}
+
+double CImageDocMeasuredImage::ReadoutIntensity(int x, int y)
+{
+    const int radius = MouseMode() == 3 ? OptClamped(IntOpt::CursorWindowSize, 0, 9) : 0;
+    return CursorWindowIntensity(*this, x, y, radius, Opt(IntOpt::CursorWindowShape) == 1);
+}
+
+KitBitmap* CImageDocMeasuredImage::Plane(int index)
+{
+    CTeskOverlay* plane = m_doc.GetOverlay(index);
+    return plane ? plane->Record() : nullptr;
+}
+
+void CImageDocMeasuredImage::PlaneChanged(int index)
+{
+    if (CTeskOverlay* plane = m_doc.PlaneAt(index)) {
+        plane->OnModified();
+        plane->SetModified(true);
+    }
+}
+
+int CImageDocMeasuredImage::DrawPlaneLine(int index, CIntPoint a, CIntPoint b, bool set)
+{
+    CTeskOverlay* plane = m_doc.GetOverlay(index);
+    if (!plane)
+        return 10002;
+    const QPoint from(a.x, a.y), to(b.x, b.y);
+    const int rc = plane->DrawLine(&from, &to, set);
+    return rc == kit::Ok ? 0 : ReportKitError(rc);
+}
+
+int CImageDocMeasuredImage::DrawPlaneText(int index, int x, int y, const QString& text, bool set)
+{
+    CTeskOverlay* plane = m_doc.GetOverlay(index);
+    if (!plane)
+        return 10002;
+    COverlayDC dc(plane);
+    if (dc.GetStatus())
+        return dc.GetStatus();
+    dc.TextOut(x, y, text, set ? dc.GetColor() : KitRgb(0, 0, 0));
+    return dc.GetStatus();
+}
+
+int CImageDocMeasuredImage::MouseMode() const
+{
+    return CurrentMouseMode();
+}
+
+void CImageDocMeasuredImage::InvalidateView()
+{
+    for (CView* view : m_doc.Views()) {
+        view->update();
+        for (QWidget* child : view->findChildren<QWidget*>())
+            child->update();
+    }
+}
+
+double CursorWindowIntensity(IMeasuredImage& image, int x, int y, int radius, bool round)
+{
+    if (!image.IsPointInImage(x, y))
+        return std::numeric_limits<double>::quiet_NaN();
+    radius = std::clamp(radius, 0, 9);
+    CCalibration& cal = image.Calibration();
+    double sum = 0;
+    int count = 0;
+    std::uint16_t r, g, b;
+    for (int dy = -radius; dy <= radius; ++dy)
+        for (int dx = -radius; dx <= radius; ++dx) {
+            if (!image.IsPointInImage(x + dx, y + dy))
+                continue;
+            if (round && !(kRoundMask[std::abs(dx)][std::abs(dy)] >> radius & 1))
+                continue;
+            image.GetRowRgb(y + dy, x + dx, x + dx + 1, &r, &g, &b);
+            sum += cal.GetCalibratedIntensity(RgbToIntensity(r, g, b));
+            ++count;
+        }
+    return sum / count;
+}

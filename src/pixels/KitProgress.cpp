@@ -1,0 +1,188 @@
+#include "KitProgress.h"
+
+#include "core/ErrorReport.h"
+#include "core/MessageFormat.h"
+#include "core/StringTable.h"
+#include "kit/Kit.h"
+#include "kit/KitFile.h"
+
+#include <algorithm>
+#include <new>
+#include <vector>
+
+namespace {
+
+std::vector<CKitProgress*>& kitScopes()
+{
+    static std::vector<CKitProgress*> scopes;
+    return scopes;
+}
+
+std::vector<CFileProgressWindow*>& fileWindows()
+{
+    static std::vector<CFileProgressWindow*> windows;
+    return windows;
+}
+
+QString textOf(int stringId)
+{
+    QString text;
+    return StringTable::Lookup(stringId, &text) ? text : QStringLiteral("Working...");
+}
+
+template <class T>
+T* top(const std::vector<T*>& stack) { return stack.empty() ? nullptr : stack.back(); }
+
+} // namespace
+
+CPercentProgress::CPercentProgress(bool cancellable, const QString& text)
+    : CProgressWnd(cancellable), m_text(text)
+{
+}
+
+void CPercentProgress::Start()
+{
+    m_cancelPending = SetProgress(0, 100, m_text, false);
+}
+
+int CPercentProgress::SetPercent(int percent)
+{
+    if (m_cancelPending) {
+        m_cancelPending = false;
+        if (IsCancellable())
+            ReportError(20945);
+        return kit::ErrUserCancel;
+    }
+    return SetProgress(percent, 100, m_text, IsCancellable()) ? kit::ErrUserCancel : kit::Ok;
+}
+
+CKitProgress::CKitProgress(bool cancellable, const QString& text) : CPercentProgress(cancellable, text)
+{
+    kitScopes().push_back(this);
+    m_previous = KitSetProgressCallback(&CKitProgress::StatusCallback);
+    Start();
+}
+
+CKitProgress::CKitProgress(bool cancellable, int stringId) : CKitProgress(cancellable, textOf(stringId)) {}
+
+CKitProgress::~CKitProgress()
+{
+    auto& scopes = kitScopes();
+    auto it = std::find(scopes.begin(), scopes.end(), this);
+    if (it == scopes.end())
+        return;
+    if (it + 1 == scopes.end())
+        KitSetProgressCallback(std::move(m_previous));
+    else
+        // Ended before a scope it encloses: that one restores what this one replaced.
+        (*(it + 1))->m_previous = std::move(m_previous);
+    scopes.erase(it);
+}
+
+CKitProgress* CKitProgress::Current() { return top(kitScopes()); }
+
+int CKitProgress::StatusCallback(int percent)
+{
+    CKitProgress* scope = Current();
+    return scope ? scope->SetPercent(percent) : kit::Ok;
+}
+
+CFileProgressWindow::CFileProgressWindow(bool cancellable, const QString& text) : CPercentProgress(cancellable, text)
+{
+    fileWindows().push_back(this);
+    Start();
+}
+
+CFileProgressWindow::~CFileProgressWindow() { std::erase(fileWindows(), this); }
+
+CFileProgressWindow* CFileProgressWindow::Current() { return top(fileWindows()); }
+
+int CFileProgressWindow::FileCallback(const KitFileInfo& info, int row)
+{
+    CFileProgressWindow* window = Current();
+    if (!window)
+        return kit::Ok;
+    const int percent = info.height > 0 ? int((long long)row * 100 / info.height) : 0;
+    return window->SetPercent(percent);
+}
+
+int GetSaveFormatEntry(int format, int bitsPerPixel)
+{
+    const int bpp = bitsPerPixel;
+    switch (format) {
+    case 1:
+        return bpp == 1 ? 40 : bpp == 4 ? 41 : bpp == 8 ? 42 : 43;
+    case 2:
+        return bpp + 18;
+    case 3:
+        if (bpp < 9)
+            return bpp + 55;
+        return bpp == 16 ? 75 : bpp == 24 ? 76 : bpp == 32 ? 77 : 76;
+    case 4:
+        return bpp == 16 ? 53 : bpp == 24 ? 54 : bpp == 32 ? 55 : 52;
+    default:
+        switch (bpp) {
+        case 1: return 67;
+        case 4: return 68;
+        case 8: return 69;
+        case 16: return 70;
+        case 32: return 72;
+        default: return 71;
+        }
+    }
+}
+
+int GetFilePageCount(const QString& path)
+{
+    KitFileOptions saved;
+    KitGetFileOptions(saved);
+    KitFileOptions asking = saved;
+    // A page past the last makes the kit describe the file's last page and count them all.
+    asking.page = 32000;
+    KitSetFileOptions(asking);
+    KitFileInfo info;
+    KitGetFileInfo(path, info);
+    KitSetFileOptions(saved);
+    return info.pageCount;
+}
+
+QString GetColorPlaneName(int code, int index)
+{
+    static const int ids[5][4] = {
+        {20673, 20645, 20449, 0},
+        {20897, 20961, 20899, 20962},
+        {20430, 20963, 20964, 0},
+        {20430, 20966, 20963, 0},
+        {20897, 20961, 20899, 20962},
+    };
+    if (code < 0 || code > 4 || index < 0 || index > 3 || ids[code][index] == 0)
+        return QStringLiteral("Unknown");
+    return StringTable::Get(ids[code][index]);
+}
+
+QString GetImagingKitVersionText()
+{
+    kit::VersionInfo v;
+    KitGetVersionInfo(&v);
+    return FormatMessageText("%s V%d.%d  %s %s\r\n",
+                             {QString::fromStdString(v.product), v.major, v.minor, QString::fromStdString(v.date),
+                              QString::fromStdString(v.time)});
+}
+
+bool IsPaletteDepth(int bitsPerPixel) { return bitsPerPixel <= 8; }
+
+int CreateSystemPalette(QList<QRgb>* palette)
+{
+    if (!palette)
+        return 0;
+    try {
+        QList<QRgb> ramp;
+        ramp.reserve(256);
+        for (int i = 0; i < 256; ++i)
+            ramp.push_back(qRgb(i, i, i));
+        *palette = std::move(ramp);
+    } catch (const std::bad_alloc&) {
+        return ReportError(20014);
+    }
+    return 0;
+}
