@@ -110,11 +110,10 @@ bool CDocument::SaveModified()
 {
     if (!IsModified())
         return true;
-    const QString name = m_path.isEmpty() ? m_title : QFileInfo(m_path).fileName();
-    switch (Prompter().MessageBox(FormatMessageText(StringTable::Get(61442), {name}), QString(),
+    switch (Prompter().MessageBox(FormatMessageText(StringTable::Get(61442), {SaveQuestionName()}), QString(),
                                   CPrompter::Buttons::YesNoCancel, CPrompter::Icon::Warning, false)) {
     case CPrompter::Yes:
-        return DoFileSave();
+        return SaveBeforeClose();
     case CPrompter::No:
         return true;
     default:

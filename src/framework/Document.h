@@ -53,6 +53,13 @@ public:
 
     bool IsClosing() const { return m_closing; }
 
+protected:
+    // The name the save question shows, and the save its Yes runs (true when saved).
+    virtual QString SaveQuestionName() const { return GetDisplayName(); }
+    virtual bool SaveBeforeClose() { return DoFileSave(); }
+
+public:
+
     // Whether the document stays when its last automation client lets it go: one with
     // unsaved data does, unless the kind says otherwise.
     virtual bool OutlivesAutomation() const { return IsModified(); }

@@ -35,7 +35,6 @@ constexpr int kMsgMacroPaused = 2010;
 constexpr int kMsgInUse = 11006;
 constexpr int kMsgInternal = 20403;
 constexpr int kMsgCanceled = 20945;
-constexpr int kMsgSaveChanges = 61442;
 constexpr int kTextLoading = 20967;
 constexpr int kTextSaveAsTitle = 20795;
 constexpr int kMsgSideFileIsImage = 24001;
@@ -121,7 +120,9 @@ int CImageDoc::Init()
         m_pUndoOverlays[std::size_t(i)].reset();
     }
     m_calibration.Reset();
-    m_pIntensityCalibrationDlg = m_pDistanceCalibrationDlg = m_pTrackingDlg = nullptr;
+    m_pIntensityCalibrationDlg = nullptr;
+    m_pDistanceCalibrationDlg = nullptr;
+    m_pTrackingDlg = nullptr;
     SetNewImageSaveOptions();
     return 0;
 }
@@ -545,21 +546,7 @@ bool CImageDoc::DoSave(const QString& path)
     return Save() == 0;
 }
 
-bool CImageDoc::SaveModified()
-{
-    if (!IsModified())
-        return true;
-    const QString name = GetImageName();
-    switch (Prompter().MessageBox(FormatMessageText(StringTable::Get(kMsgSaveChanges), {name}), QString(),
-                                  CPrompter::Buttons::YesNoCancel, CPrompter::Icon::Warning, false)) {
-    case CPrompter::Yes:
-        return DoSave(GetPathName());
-    case CPrompter::No:
-        return true;
-    default:
-        return false;
-    }
-}
+bool CImageDoc::SaveBeforeClose() { return DoSave(GetPathName()); }
 
 // ---- Closing ----
 

@@ -14,6 +14,7 @@
 #include "pixels/TeskOverlay.h"
 
 #include <QPoint>
+#include <QPointer>
 #include <QSet>
 #include <QString>
 #include <array>
@@ -70,7 +71,6 @@ public:
     bool OnOpenDocument(const QString& path) override;
     bool OnSaveDocument(const QString& path) override;
     void OnCloseDocument() override;
-    bool SaveModified() override;
     bool CanCloseFrame(CChildFrame* frame) override;
     void SetPathName(const QString& path, bool addToRecentFiles = true) override;
     // An empty path runs the Save As command; true when saved.
@@ -111,10 +111,16 @@ public:
     CObjectMap& ObjectMap() { return m_objectMap; }
     CDocAnnotations* Annotations() const { return m_annotations.get(); }
     const KitSaveOptions& SaveOptions() const { return m_saveOptions; }
-    QPoint m_ptContextObject;
-    CModelessToolDialog* m_pIntensityCalibrationDlg = nullptr;
-    CModelessToolDialog* m_pDistanceCalibrationDlg = nullptr;
-    CModelessToolDialog* m_pTrackingDlg = nullptr;
+    // The image point of the object picked in the view's context menu.
+    QPoint ContextObject() const { return m_ptContextObject; }
+    void SetContextObject(const QPoint& point) { m_ptContextObject = point; }
+    // The open modeless dialogs tied to this image; nullptr when closed.
+    CModelessToolDialog* IntensityCalibrationDlg() const { return m_pIntensityCalibrationDlg; }
+    CModelessToolDialog* DistanceCalibrationDlg() const { return m_pDistanceCalibrationDlg; }
+    CModelessToolDialog* TrackingDlg() const { return m_pTrackingDlg; }
+    void SetIntensityCalibrationDlg(CModelessToolDialog* dlg) { m_pIntensityCalibrationDlg = dlg; }
+    void SetDistanceCalibrationDlg(CModelessToolDialog* dlg) { m_pDistanceCalibrationDlg = dlg; }
+    void SetTrackingDlg(CModelessToolDialog* dlg) { m_pTrackingDlg = dlg; }
 
     // The zoom of the image window, in 1/256.
     int Zoom() const { return m_nZoom; }
@@ -185,6 +191,9 @@ signals:
     void documentUpdated(int hint);
     void zoomChanged(int zoom);
 
+protected:
+    bool SaveBeforeClose() override;
+
 private:
     void RegisterMeasureCommands();
     enum class Geometry { Rotate, Resize, Resample, FlipHorizontal, FlipVertical };
@@ -227,6 +236,10 @@ private:
     bool m_bUndoModified = false;
     QString m_strAutomationName;
     std::unique_ptr<CDocAnnotations> m_annotations;
+    QPoint m_ptContextObject;
+    QPointer<CModelessToolDialog> m_pIntensityCalibrationDlg;
+    QPointer<CModelessToolDialog> m_pDistanceCalibrationDlg;
+    QPointer<CModelessToolDialog> m_pTrackingDlg;
 
     int m_nZoom = imagedoc::ZoomUnit;
     bool m_bPermanent = false;

@@ -23,8 +23,6 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPointer>
-#include <QPrintDialog>
-#include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QRegion>
 #include <QScrollBar>
@@ -706,7 +704,7 @@ void CImageView::ShowObjectMenu(const QPoint& image, const QPoint& global)
         ShowAndLogError(FormatMessageText(StringTable::Get(kMsgNoObject), {image.x(), image.y()}), kMsgNoObject);
         return;
     }
-    doc->m_ptContextObject = image;
+    doc->SetContextObject(image);
     QMenu menu(this);
     QAction* eliminate =
         menu.addAction(FormatMessageText(StringTable::Get(kTextEliminateObject), {map.GetObjectRowAt(image.x(), image.y()) + 1}));
@@ -753,40 +751,22 @@ int CImageView::PrintTo(QPrinter& printer, bool record)
     return 0;
 }
 
-QPrinter* CImageView::Printer()
-{
-    // The program's printer keeps the Page Setup choices; a view on its own has its own.
-    if (CFrameworkHost* app = FrameworkHost())
-        return app->Printer();
-    if (!m_pPrinter)
-        m_pPrinter = std::make_unique<QPrinter>();
-    return m_pPrinter.get();
-}
-
 void CImageView::OnFilePrint(bool direct)
 {
-    QPrinter* printer = Printer();
-    if (!direct) {
-        const bool ok = Hooks().printDialog ? Hooks().printDialog(*printer, this)
-                                            : QPrintDialog(printer, this).exec() == QDialog::Accepted;
-        if (!ok)
-            return;
-    }
-    PrintTo(*printer);
+    QPrinter& printer = ProgramPrinter();
+    if (!direct && (!PrintDialogPrompt() || !PrintDialogPrompt()(printer, this)))
+        return;
+    PrintTo(printer);
 }
 
 void CImageView::OnFilePrintPreview()
 {
-    QPrinter* printer = Printer();
     // A preview is no print: nothing is recorded.
-    const auto paint = [this](QPrinter* p) { PrintTo(*p, false); };
-    if (Hooks().preview) {
-        Hooks().preview(*printer, this, paint);
-        return;
-    }
-    QPrintPreviewDialog dialog(printer, this);
-    connect(&dialog, &QPrintPreviewDialog::paintRequested, this, paint);
-    dialog.exec();
+    if (PreviewRunner())
+        PreviewRunner()(ProgramPrinter(), this, [this](QPrinter* p) {
+            if (p)
+                PrintTo(*p, false);
+        });
 }
 
 void CImageView::PrintFromAutomation()

@@ -50,10 +50,6 @@ public:
         std::function<int(CImageView& view, bool overlay, int plane)> startPaste;
         // Opens a context menu at a global point; replaced by tests. nullptr: nothing chosen.
         std::function<QAction*(QMenu& menu, const QPoint& global)> execMenu;
-        // Asks for the printer before File, Print; false cancels. Replaced by tests.
-        std::function<bool(QPrinter& printer, QWidget* parent)> printDialog;
-        // Shows the print preview of File, Print Preview. Replaced by tests.
-        std::function<void(QPrinter& printer, QWidget* parent, const std::function<void(QPrinter*)>& paint)> preview;
     };
     static Plugins& Hooks();
 
@@ -99,7 +95,6 @@ public:
     // The print of the image onto one page of `printer`; 0 or a message id. Recorded.
     int PrintTo(QPrinter& printer, bool record = true);
     void PrintFromAutomation();
-    QPrinter* Printer();
     // The composite that was last printed; none before the first print.
     const CTeskBitmap* PrintBitmap() const { return m_pPrintBitmap.get(); }
 
@@ -143,7 +138,6 @@ private:
     CSelection m_selection;
     std::array<std::unique_ptr<CImageViewMode>, kMouseModeCount> m_modes;
     std::unique_ptr<CTeskBitmap> m_pPrintBitmap;
-    std::unique_ptr<QPrinter> m_pPrinter;
     bool m_bPrintFromAutomation = false;
     int m_lastMode = -1;
 };

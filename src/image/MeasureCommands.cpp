@@ -220,7 +220,7 @@ void OnMeasureObjectsCommand(CImageDoc& doc) { runCommand(doc, false); }
 
 void OnEliminateObjectCommand(CImageDoc& doc)
 {
-    EliminateObjectAt(doc, doc.m_ptContextObject.x(), doc.m_ptContextObject.y());
+    EliminateObjectAt(doc, doc.ContextObject().x(), doc.ContextObject().y());
 }
 
 int GetNumberOfObjectAt(CImageDoc& doc, int x, int y)

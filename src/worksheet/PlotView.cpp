@@ -209,15 +209,6 @@ std::function<void(int)>& CPlotView::OptionsSheetOpener()
     return open;
 }
 
-std::function<bool(QPrinter&, QWidget*)>& CPlotView::PrintDialogPrompt()
-{
-    static std::function<bool(QPrinter&, QWidget*)> prompt = [](QPrinter& printer, QWidget* parent) {
-        QPrintDialog dialog(&printer, parent);
-        return dialog.exec() == QDialog::Accepted;
-    };
-    return prompt;
-}
-
 CPlotView::CPlotView(CDocument* doc, QWidget* parent) : CView(doc, parent)
 {
     setAttribute(Qt::WA_OpaquePaintEvent, false);
@@ -296,9 +287,7 @@ void CPlotView::OnFilePrint(bool withDialog)
 {
     if (const int r = RecordCall(QStringLiteral("App"), QStringLiteral("PrintGraph")))
         ReportError(r);
-    CFrameworkHost* app = FrameworkHost();
-    static QPrinter fallback;
-    QPrinter& printer = app ? *app->Printer() : fallback;
+    QPrinter& printer = ProgramPrinter();
     if (withDialog && (!PrintDialogPrompt() || !PrintDialogPrompt()(printer, this)))
         return;
     PrintTo(printer);

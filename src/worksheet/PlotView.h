@@ -41,8 +41,6 @@ public:
 
     // Opens the Options sheet on a page (the graph's is 2); replaced by tests.
     static std::function<void(int page)>& OptionsSheetOpener();
-    // Asks for the printer; false when cancelled. Replaced by tests.
-    static std::function<bool(QPrinter& printer, QWidget* parent)>& PrintDialogPrompt();
 
 protected:
     void paintEvent(QPaintEvent* e) override;

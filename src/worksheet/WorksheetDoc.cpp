@@ -367,24 +367,19 @@ int CWorksheetDoc::SaveAs(const QString& path, int type, int mode)
     return IsModified() || !written ? kMsgStillModified : 0;
 }
 
-bool CWorksheetDoc::SaveModified()
+QString CWorksheetDoc::SaveQuestionName() const
 {
-    if (!IsModified())
-        return true;
     QString name = GetTitle();
     if (name.endsWith(kModifiedMark))
         name.chop(kModifiedMark.size());
-    switch (Prompter().MessageBox(FormatMessageText(StringTable::Get(61442), {name}), QString(),
-                                  CPrompter::Buttons::YesNoCancel, CPrompter::Icon::Warning, false)) {
-    case CPrompter::Yes:
-        m_bSaved = false;
-        Save();
-        return m_bSaved;
-    case CPrompter::No:
-        return true;
-    default:
-        return false;
-    }
+    return name;
+}
+
+bool CWorksheetDoc::SaveBeforeClose()
+{
+    m_bSaved = false;
+    Save();
+    return m_bSaved;
 }
 
 bool CWorksheetDoc::CanCloseFrame(CChildFrame* frame)

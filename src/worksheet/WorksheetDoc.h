@@ -34,7 +34,6 @@ public:
     bool OnOpenDocument(const QString& path) override;
     bool OnSaveDocument(const QString& path) override;
     void OnCloseDocument() override;
-    bool SaveModified() override;
     bool CanCloseFrame(CChildFrame* frame) override;
     // The worksheet never enters the recent-file list, which holds images only.
     void SetPathName(const QString& path, bool addToRecentFiles = true) override;
@@ -96,6 +95,10 @@ public:
 
 signals:
     void dataChanged();
+
+protected:
+    QString SaveQuestionName() const override;
+    bool SaveBeforeClose() override;
 
 private:
     void onCellsChanged(int sheet);

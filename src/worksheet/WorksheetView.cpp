@@ -31,26 +31,6 @@ int g_leftColumn = 0;
 
 } // namespace
 
-std::function<bool(QPrinter&, QWidget*)>& CWorksheetView::PrintDialogPrompt()
-{
-    static std::function<bool(QPrinter&, QWidget*)> prompt = [](QPrinter& printer, QWidget* parent) {
-        QPrintDialog dialog(&printer, parent);
-        return dialog.exec() == QDialog::Accepted;
-    };
-    return prompt;
-}
-
-std::function<void(QPrinter&, QWidget*, const std::function<void(QPrinter*)>&)>& CWorksheetView::PreviewRunner()
-{
-    static std::function<void(QPrinter&, QWidget*, const std::function<void(QPrinter*)>&)> run =
-        [](QPrinter& printer, QWidget* parent, const std::function<void(QPrinter*)>& paint) {
-            QPrintPreviewDialog dialog(&printer, parent);
-            QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog, paint);
-            dialog.exec();
-        };
-    return run;
-}
-
 void CWorksheetView::ResetSheetMemory()
 {
     g_lastSheet = CWorksheetCells::kDataSheet;
@@ -194,14 +174,6 @@ SheetPrintSettings CWorksheetView::PrintSettings() const
     return s;
 }
 
-QPrinter& CWorksheetView::printer()
-{
-    if (CFrameworkHost* app = FrameworkHost())
-        return *app->Printer();
-    static QPrinter fallback;
-    return fallback;
-}
-
 int CWorksheetView::PrintTo(QPrinter& target)
 {
     setUpdating(true);
@@ -214,7 +186,7 @@ int CWorksheetView::PrintTo(QPrinter& target)
 
 void CWorksheetView::OnFilePrint()
 {
-    QPrinter& p = printer();
+    QPrinter& p = ProgramPrinter();
     if (!PrintDialogPrompt() || !PrintDialogPrompt()(p, this))
         return;
     PrintTo(p);
@@ -224,13 +196,13 @@ void CWorksheetView::OnFilePrint()
 void CWorksheetView::OnFilePrintPreview()
 {
     if (PreviewRunner())
-        PreviewRunner()(printer(), this, [this](QPrinter* p) {
+        PreviewRunner()(ProgramPrinter(), this, [this](QPrinter* p) {
             if (p)
                 PrintTo(*p);
         });
 }
 
-void CWorksheetView::PrintDirect() { PrintTo(printer()); }
+void CWorksheetView::PrintDirect() { PrintTo(ProgramPrinter()); }
 
 void CWorksheetView::OnFormatCells()
 {

@@ -39,11 +39,6 @@ public:
     void PrintDirect();
     void OnFormatCells();
 
-    // Asks for the printer; false when cancelled. Replaced by tests.
-    static std::function<bool(QPrinter& printer, QWidget* parent)>& PrintDialogPrompt();
-    // Shows a preview that paints through `paint`. Replaced by tests.
-    static std::function<void(QPrinter& printer, QWidget* parent, const std::function<void(QPrinter*)>& paint)>&
-    PreviewRunner();
     // The sheet at the last switch and its left column, shared by every worksheet window.
     static void ResetSheetMemory();
 
@@ -54,7 +49,6 @@ protected:
 private:
     void onSheetActivated(int sheet);
     void setUpdating(bool on);
-    QPrinter& printer();
 
     CSheetWidget* m_sheet = nullptr;
     bool m_bUpdating = false;

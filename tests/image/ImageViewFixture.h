@@ -26,11 +26,16 @@ protected:
         frame->resize(1400, 1000);
         QCoreApplication::processEvents();
     }
+    CView::PrintPrompt savedPrompt = CView::PrintDialogPrompt();
+    CView::PreviewPrompt savedPreview = CView::PreviewRunner();
+
     void TearDown() override
     {
         for (int mode = 1; mode < kMouseModeCount; ++mode)
             CImageView::SetModeFactory(mode, {});
         CImageView::Hooks() = {};
+        CView::PrintDialogPrompt() = savedPrompt;
+        CView::PreviewRunner() = savedPreview;
         Opt(IntOpt::Mode) = 0;
         ImageDocTest::TearDown();
     }

@@ -264,7 +264,7 @@ TEST_F(ImageViewInputTest, ObjectMenuNamesTheObjectUnderTheClick)
 
     QTest::mouseClick(vp, Qt::RightButton, Qt::NoModifier, QPoint(5, 5));
     EXPECT_EQ(items, QStringList{"Eliminate Object 8"});
-    EXPECT_EQ(doc->m_ptContextObject, QPoint(5, 5));
+    EXPECT_EQ(doc->ContextObject(), QPoint(5, 5));
     // The item is the document's command, grey while the document has none.
     const CCmdTarget::Entry* eliminate = doc->FindCommand(32887);
     EXPECT_EQ(enabled, eliminate && eliminate->run);

@@ -123,7 +123,7 @@ TEST_F(ImageViewPrintTest, PrintCommandsAskRecordAndPreviewWithoutRecording)
     ASSERT_TRUE(CRecorder::Instance().StartRecording());
     int asked = 0;
     bool answer = false;
-    CImageView::Hooks().printDialog = [&](QPrinter& printer, QWidget*) {
+    CView::PrintDialogPrompt() = [&](QPrinter& printer, QWidget*) {
         ++asked;
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(path("page.pdf"));
@@ -147,7 +147,7 @@ TEST_F(ImageViewPrintTest, PrintCommandsAskRecordAndPreviewWithoutRecording)
     EXPECT_EQ(CRecorder::Instance().Script().count(printLine), 2);
 
     int previews = 0;
-    CImageView::Hooks().preview = [&](QPrinter&, QWidget*, const std::function<void(QPrinter*)>& paint) {
+    CView::PreviewRunner() = [&](QPrinter&, QWidget*, const std::function<void(QPrinter*)>& paint) {
         ++previews;
         paint(&pdf);
     };
