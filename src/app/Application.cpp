@@ -16,6 +16,7 @@
 
 #include "analysis/MeasurementCatalogue.h"
 #include "basic/BasicHost.h"
+#include "image/ImageAutomation.h"
 #include "image/ImageDoc.h"
 #include "kit/KitAcquire.h"
 #include "kit/KitDlg.h"
@@ -81,7 +82,7 @@ CApplication& CApplication::Instance()
 
 CImageDoc* CApplication::ImageArgument(QObject* image)
 {
-    auto* doc = qobject_cast<CImageDoc*>(image);
+    CImageDoc* doc = CImageAutomation::DocumentOf(image);
     CDocTemplate* t = imageTemplate();
     return doc && !doc->IsClosing() && t && t->Documents().contains(doc) ? doc : nullptr;
 }
@@ -149,7 +150,7 @@ QObject* CApplication::CreateImage()
     if (QWidget* frame = doc->FirstViewFrame())
         frame->hide();
     HandOut(doc, true);
-    return doc;
+    return doc->AutomationObject();
 }
 
 QObject* CApplication::OpenImage(const QString& path) { return OpenImageEx(path, 1, 4); }
@@ -180,7 +181,7 @@ QObject* CApplication::OpenImageEx(const QString& path, int page, int loadOption
     if (MacroState::IsMacroRunning() && !MacroState::IsMacroPaused())
         doc->EnableFrame(false);
     HandOut(doc, !reused);
-    return doc;
+    return doc->AutomationObject();
 }
 
 QObject* CApplication::NewImage()
@@ -190,7 +191,7 @@ QObject* CApplication::NewImage()
         return nullptr;
     ShowAndKeepWhileRecording(doc);
     HandOut(doc, true);
-    return doc;
+    return doc->AutomationObject();
 }
 
 QObject* CApplication::PasteToNewImage()
@@ -229,7 +230,7 @@ QObject* CApplication::Acquire()
         return nullptr;
     ShowAndKeepWhileRecording(doc);
     HandOut(doc, true);
-    return doc;
+    return doc->AutomationObject();
 }
 
 int CApplication::SelectTwainSource(const QString& name)
@@ -288,7 +289,7 @@ QObject* CApplication::GetImage(int index1)
     if (!doc)
         return nullptr;
     HandOut(doc, false);
-    return doc;
+    return doc->AutomationObject();
 }
 
 // ---- cursor ----

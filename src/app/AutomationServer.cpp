@@ -8,6 +8,7 @@
 #include "framework/PumpHelper.h"
 
 #include "basic/BasicValue.h"
+#include "image/ImageAutomation.h"
 #include "image/ImageDoc.h"
 #include "worksheet/WorksheetDoc.h"
 
@@ -323,9 +324,10 @@ QString CAutomationServer::PathOf(QObject* obj)
         return kApplicationPath;
     if (qobject_cast<CWorksheetDoc*>(obj))
         return kWorksheetPath;
-    auto* image = qobject_cast<CImageDoc*>(obj);
+    CImageDoc* image = CImageAutomation::DocumentOf(obj);
     if (!image)
         return kNothing;
+    obj = image->AutomationObject();
     for (auto it = m_images.begin(); it != m_images.end();) {
         if (!it->second)
             it = m_images.erase(it);
@@ -360,9 +362,9 @@ QObject* CAutomationServer::ObjectAt(const QString& path, bool* known)
     }
     auto it = m_images.find(path);
     if (it != m_images.end() && it->second) {
-        auto* doc = qobject_cast<CDocument*>(it->second.data());
+        CDocument* doc = CDocument::FromAutomationObject(it->second.data());
         if (doc && !doc->IsClosing())
-            return doc;
+            return doc->AutomationObject();
     }
     *known = false;
     return nullptr;
@@ -408,7 +410,7 @@ QString CAutomationServer::introspect(const QString& path) const
     if (path == kApplicationPath)
         return InterfaceXml(&CApplication::staticMetaObject, kInterface);
     if (path.startsWith(kImagePrefix))
-        return InterfaceXml(&CImageDoc::staticMetaObject, interfaceFor(path));
+        return InterfaceXml(&CImageAutomation::staticMetaObject, interfaceFor(path));
     if (path == kWorksheetPath)
         return InterfaceXml(&CWorksheetDoc::staticMetaObject, interfaceFor(path));
     if (path == kFactoryPath)
@@ -558,13 +560,13 @@ QDBusMessage CAutomationServer::callMethod(QObject* obj, const QDBusMessage& mes
     QMetaObject::metacall(obj, QMetaObject::InvokeMetaMethod, method.methodIndex(), argv.data());
 
     if (guard && method.name() == "Show")
-        if (auto* doc = qobject_cast<CDocument*>(obj))
+        if (CDocument* doc = CDocument::FromAutomationObject(obj))
             CObjectHandles::Instance().MarkShown(doc);
 
     QList<QVariant> out;
     if (resultType.object) {
         QObject* r = *static_cast<QObject**>(result.data());
-        auto* doc = qobject_cast<CDocument*>(r);
+        CDocument* doc = CDocument::FromAutomationObject(r);
         if (doc && !onApplication)
             CObjectHandles::Instance().Acquire(doc, message.service(), !before.contains(doc));
         out << QVariant::fromValue(QDBusObjectPath(PathOf(r)));
@@ -641,7 +643,7 @@ QDBusMessage CAutomationServer::factory(const QDBusMessage& message)
             checkUnused();
         } else if (ok) {
             bool known = false;
-            if (auto* doc = qobject_cast<CDocument*>(ObjectAt(p, &known)))
+            if (CDocument* doc = CDocument::FromAutomationObject(ObjectAt(p, &known)))
                 released = CObjectHandles::Instance().Release(doc, client);
         }
         return message.createReply(QVariant(released));

@@ -94,7 +94,7 @@ CTeskApp::CTeskApp()
     SetFrameworkHost(this);
     RegisterTemplates();
     RegisterCommands();
-    openImage = [](const QString& path) { return qobject_cast<CDocument*>(CApplication::Instance().OpenImage(path)); };
+    openImage = [](const QString& path) { return CDocument::FromAutomationObject(CApplication::Instance().OpenImage(path)); };
     loadMacroFile = [this](const QString& path) { return OpenMacroFile(MacroSupport::MacroPath(path)); };
     runMacroFile = [this](const QString& path) { return RunMacroFile(MacroSupport::MacroPath(path)); };
     promptOpenFile = [this](const QString& filter, const QString& folder, const QString& ext, bool* readOnly) {

@@ -37,6 +37,15 @@ void CDocument::SetPathName(const QString& path, bool addToRecentFiles)
             app->AddToRecentFileList(m_path);
 }
 
+CDocument* CDocument::FromAutomationObject(QObject* object)
+{
+    if (auto* doc = qobject_cast<CDocument*>(object))
+        return doc;
+    // A kind's own automation object is a child of its document.
+    auto* doc = object ? qobject_cast<CDocument*>(object->parent()) : nullptr;
+    return doc && doc->AutomationObject() == object ? doc : nullptr;
+}
+
 void CDocument::SetTitle(const QString& title)
 {
     m_title = title;

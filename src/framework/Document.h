@@ -65,6 +65,11 @@ public:
     virtual bool OutlivesAutomation() const { return IsModified(); }
     // Whether automation made the document without showing it to the user yet.
     virtual bool IsHiddenFromUser() const { return false; }
+    // What macros and clients see of the document: the document itself, unless its kind has
+    // an automation object of its own.
+    virtual QObject* AutomationObject() { return this; }
+    // The document behind an object that automation handed out, or nullptr.
+    static CDocument* FromAutomationObject(QObject* object);
 
 signals:
     void titleChanged();

@@ -1,5 +1,6 @@
 #include "ImageDoc.h"
 
+#include "ImageAutomation.h"
 #include "ImageViewHooks.h"
 
 #include "core/AppString.h"
@@ -95,7 +96,7 @@ void CImageDoc::RegisterTemplate(CDocTemplate* imageTemplate, CDocTemplate::View
                                     std::move(frame));
 }
 
-CImageDoc::CImageDoc()
+CImageDoc::CImageDoc() : m_automation(std::make_unique<CImageAutomation>(*this))
 {
     if (annotationFactory())
         m_annotations = annotationFactory()();
@@ -104,6 +105,8 @@ CImageDoc::CImageDoc()
 }
 
 CImageDoc::~CImageDoc() = default;
+
+QObject* CImageDoc::AutomationObject() { return m_automation.get(); }
 
 int CImageDoc::Init()
 {

@@ -1,7 +1,7 @@
 #pragma once
-// The document of one image window and the automation object "Velmora.Image": the image,
-// its five overlay planes, the one-level undo, the calibration, the annotation layer and
-// the file road with the side files beside the image.
+// The document of one image window: the image, its five overlay planes, the one-level
+// undo, the calibration, the annotation layer and the file road with the side files beside
+// the image. What macros and clients see of it is its automation object (ImageAutomation.h).
 #include "DocAnnotations.h"
 
 #include "analysis/Calibration.h"
@@ -22,6 +22,7 @@
 #include <memory>
 
 class CBusyGuard;
+class CImageAutomation;
 struct KitFileInfo;
 class CImageViewHooks;
 class CWaitCursor;
@@ -50,9 +51,6 @@ struct CImageDocDialogs {
 
 class CImageDoc : public CTeskDocument, public CToolDocument {
     Q_OBJECT
-    Q_PROPERTY(int Width READ GetWidth)
-    Q_PROPERTY(int Height READ GetHeight)
-    Q_PROPERTY(int BitsPerPixel READ GetBitsPerPixel)
 public:
     CImageDoc();
     ~CImageDoc() override;
@@ -151,35 +149,24 @@ public:
     int ReplaceImage(const CTeskBitmap* source);
     void SnapIfOption();
 
-    // Automation.
-    Q_INVOKABLE int Show();
-    Q_INVOKABLE int Activate();
-    Q_INVOKABLE int MakePermanent();
-    Q_INVOKABLE int Save();
-    Q_INVOKABLE int SaveAs(const QString& path, int format, int bitsPerPixel, int quality, int overwrite);
-    Q_INVOKABLE int Undo();
-    Q_INVOKABLE int RestoreImage();
-    Q_INVOKABLE int ConvertToGrayScale();
-    Q_INVOKABLE int Rotate(double angle, bool flags, int red, int green, int blue);
-    Q_INVOKABLE int Resize(int width, int height);
-    Q_INVOKABLE int Resample(int width, int height);
-    Q_INVOKABLE int FlipHorizontal();
-    Q_INVOKABLE int FlipVertical();
-    Q_INVOKABLE QObject* Duplicate();
-    Q_INVOKABLE int SetZoomLevel(double zoom);
-
-    // Objects, measurement and thresholds (the work is done by the analysis code).
-    Q_INVOKABLE int MeasureObjects(int overlay);
-    Q_INVOKABLE int CountObjects(int overlay);
-    Q_INVOKABLE int GetNumberOfObjectAt(int x, int y);
-    Q_INVOKABLE int EliminateObject(int number);
-    Q_INVOKABLE int EliminateObjectAt(int x, int y);
-    Q_INVOKABLE int SetPixelIntensity(int x, int y, int value);
-    Q_INVOKABLE int GetPixelIntensity(int x, int y);
-    Q_INVOKABLE int TestFunc(int& value);
-    Q_INVOKABLE int IntensityThreshold(int overlay, int count, const QVariant& left, const QVariant& right);
-    Q_INVOKABLE int ColorThreshold(int overlay, bool includeMono, int count, const QVariant& left, const QVariant& top,
-                                   const QVariant& right, const QVariant& bottom);
+    // The automation object "Velmora.Image" (ImageAutomation.h), and the work behind the
+    // methods of the file road and geometry.
+    QObject* AutomationObject() override;
+    int Show();
+    int Activate();
+    int MakePermanent();
+    int Save();
+    int SaveAs(const QString& path, int format, int bitsPerPixel, int quality, int overwrite);
+    int Undo();
+    int RestoreImage();
+    int ConvertToGrayScale();
+    int Rotate(double angle, bool flags, int red, int green, int blue);
+    int Resize(int width, int height);
+    int Resample(int width, int height);
+    int FlipHorizontal();
+    int FlipVertical();
+    CImageDoc* Duplicate();
+    int SetZoomLevel(double zoom);
 
     // Menu commands.
     int OnRestore();
@@ -248,4 +235,6 @@ private:
     std::unique_ptr<CWaitCursor> m_pWaitCursor;
     // Side files that could not be read: never replaced or deleted without asking.
     QSet<QString> m_failedSideFiles;
+    // Last, so that it goes first: nobody reaches the document through it while it dies.
+    std::unique_ptr<CImageAutomation> m_automation;
 };

@@ -206,7 +206,7 @@ int CImageDoc::ReplaceImage(const CTeskBitmap* source)
     return 0;
 }
 
-QObject* CImageDoc::Duplicate()
+CImageDoc* CImageDoc::Duplicate()
 {
     CDocTemplate* t = GetDocTemplate();
     auto* copy = t ? qobject_cast<CImageDoc*>(t->OpenDocumentFile(QString(), true)) : nullptr;

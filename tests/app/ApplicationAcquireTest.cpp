@@ -6,6 +6,7 @@
 #include "core/Recorder.h"
 #include "framework/ObjectHandles.h"
 
+#include "image/ImageAutomation.h"
 #include "image/ImageDoc.h"
 #include "kit/KitAcquire.h"
 #include "kit/KitStatus.h"
@@ -44,7 +45,7 @@ TEST_F(ApplicationAcquireTest, AcquireMakesAnImageOfTheScanAndRecordsIt)
     ConfigureSane("mode Color\n");
     ASSERT_EQ(macroApp.SelectTwainSource("test:1"), 0);
     CRecorder::Instance().StartRecording();
-    auto* doc = qobject_cast<CImageDoc*>(macroApp.Acquire());
+    auto* doc = CImageAutomation::DocumentOf(macroApp.Acquire());
     ASSERT_TRUE(doc);
     EXPECT_GT(doc->GetWidth(), 0);
     EXPECT_EQ(doc->GetBitsPerPixel(), 24);

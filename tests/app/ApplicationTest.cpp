@@ -11,6 +11,7 @@
 #include "analysis/MeasurementCatalogue.h"
 #include "basic/BasicHost.h"
 #include "basic/MacroRunner.h"
+#include "image/ImageAutomation.h"
 #include "image/ImageDoc.h"
 #include "kit/KitDlgOpenFile.h"
 #include "worksheet/WorksheetDoc.h"
@@ -176,10 +177,10 @@ TEST_F(ApplicationTest, OpenImageOfAnOpenPathReusesItUnderANewNameAndRecordsAgai
 {
     const QString path = WritePng(dir, "cells.png", 8, 6, qRgb(10, 20, 30));
     CRecorder::Instance().StartRecording();
-    auto* first = qobject_cast<CImageDoc*>(CApplication::Instance().OpenImage(path));
+    auto* first = CImageAutomation::DocumentOf(CApplication::Instance().OpenImage(path));
     ASSERT_TRUE(first);
     const QString firstName = first->GetAutomationName();
-    auto* second = qobject_cast<CImageDoc*>(CApplication::Instance().OpenImage(path));
+    auto* second = CImageAutomation::DocumentOf(CApplication::Instance().OpenImage(path));
     EXPECT_EQ(second, first);
     EXPECT_EQ(ImageCount(), 1);
     EXPECT_NE(first->GetAutomationName(), firstName);
@@ -244,7 +245,7 @@ TEST_F(ApplicationTest, OpenImageExOfALaterPageRecordsThatPage)
 {
     const QString path = WritePng(dir, "one.png", 4, 4, qRgb(0, 0, 0));
     CRecorder::Instance().StartRecording();
-    auto* doc = qobject_cast<CImageDoc*>(CApplication::Instance().OpenImageEx(path, 3, 4));
+    auto* doc = CImageAutomation::DocumentOf(CApplication::Instance().OpenImageEx(path, 3, 4));
     ASSERT_TRUE(doc);
     EXPECT_TRUE(CRecorder::Instance().Script().contains(
         "Set " + doc->GetAutomationName() + " = App.OpenImageEx(\"" + path + "\", 3, 4)"));
@@ -305,7 +306,7 @@ TEST_F(ApplicationTest, ImageArgumentsThatAreNoImagesAreRefusedUntouched)
     EXPECT_EQ(macroApp.Combine(&stranger, image, 768), 20403);
     EXPECT_EQ(macroApp.ClearFieldEqualization(image, nullptr), 20403);
     EXPECT_EQ(CRecorder::Instance().Script(), before);
-    EXPECT_FALSE(qobject_cast<CImageDoc*>(image)->IsModified());
+    EXPECT_FALSE(CImageAutomation::DocumentOf(image)->IsModified());
 }
 
 TEST_F(ApplicationTest, NewImageTakesItsSizeFromTheOptions)
@@ -314,7 +315,7 @@ TEST_F(ApplicationTest, NewImageTakesItsSizeFromTheOptions)
     Opt(IntOpt::DefaultHeight) = 9;
     Opt(IntOpt::DefaultBPP) = 24;
     CRecorder::Instance().StartRecording();
-    auto* doc = qobject_cast<CImageDoc*>(CApplication::Instance().NewImage());
+    auto* doc = CImageAutomation::DocumentOf(CApplication::Instance().NewImage());
     ASSERT_TRUE(doc);
     EXPECT_EQ(doc->GetWidth(), 17);
     EXPECT_EQ(doc->GetHeight(), 9);
@@ -423,8 +424,8 @@ TEST_F(ApplicationTest, PrintGraphWithoutAGraphLeavesNone)
 TEST_F(ApplicationTest, ACreatedImageClosesWithItsLastReferenceUnlessPermanent)
 {
     CObjectHandles& handles = CObjectHandles::Instance();
-    QPointer<CImageDoc> loose = qobject_cast<CImageDoc*>(macroApp.NewImage());
-    QPointer<CImageDoc> kept = qobject_cast<CImageDoc*>(macroApp.NewImage());
+    QPointer<CImageDoc> loose = CImageAutomation::DocumentOf(macroApp.NewImage());
+    QPointer<CImageDoc> kept = CImageAutomation::DocumentOf(macroApp.NewImage());
     ASSERT_TRUE(loose && kept);
     kept->MakePermanent();
     EXPECT_EQ(handles.Count(loose), 1);
@@ -440,8 +441,8 @@ TEST_F(ApplicationTest, AnImageTheUserHadOpenNeverClosesOnRelease)
     const QString path = WritePng(dir, "mine.png", 4, 4, qRgb(5, 5, 5));
     QPointer<CDocument> mine = app->openImage(path);
     ASSERT_TRUE(mine);
-    EXPECT_EQ(macroApp.OpenImage(path), mine.data());
-    EXPECT_EQ(macroApp.GetImage(1), mine.data());
+    EXPECT_EQ(macroApp.OpenImage(path), mine->AutomationObject());
+    EXPECT_EQ(macroApp.GetImage(1), mine->AutomationObject());
     EXPECT_EQ(CObjectHandles::Instance().Count(mine), 2);
     CObjectHandles::Instance().ReleaseHolder(CObjectHandles::kMacroHolder);
     Flush();
@@ -514,7 +515,7 @@ TEST_F(ApplicationTest, AMacroRunLetsGoOfItsObjectsWhenItEnds)
 
 TEST_F(ApplicationTest, ADocumentTheUserClosesLeavesNoDanglingHandle)
 {
-    QPointer<CDocument> doc = qobject_cast<CDocument*>(macroApp.NewImage());
+    QPointer<CDocument> doc = CDocument::FromAutomationObject(macroApp.NewImage());
     ASSERT_TRUE(doc);
     doc->OnCloseDocument();
     Flush();

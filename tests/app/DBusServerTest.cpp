@@ -14,6 +14,7 @@
 #include "framework/ObjectHandles.h"
 #include "framework/PumpHelper.h"
 
+#include "image/ImageAutomation.h"
 #include "image/ImageDoc.h"
 
 #include <gtest/gtest.h>
@@ -254,7 +255,7 @@ TEST_F(DBusServerTest, AClientThatLeavesTakesItsObjectsAndTheProgramQuits)
         const QString created = PathOf(r);
         ASSERT_TRUE(created.startsWith("/Image/")) << created.toStdString();
         bool known = false;
-        auto* hidden = qobject_cast<CImageDoc*>(server->ObjectAt(created, &known));
+        auto* hidden = CImageAutomation::DocumentOf(server->ObjectAt(created, &known));
         ASSERT_TRUE(hidden);
         ASSERT_TRUE(hidden->FirstViewFrame());
         EXPECT_TRUE(hidden->FirstViewFrame()->isHidden());
@@ -300,7 +301,7 @@ TEST_F(DBusServerTest, AnImageTheClientShowedStaysWhenTheClientGoes)
         QDBusConnection other = Connect("other");
         const QString image = PathOf(Call(other, "/Factory", "Velmora.Factory", "CreateObject", {"Velmora.Image"}));
         bool known = false;
-        shown = qobject_cast<CImageDoc*>(server->ObjectAt(image, &known));
+        shown = CImageAutomation::DocumentOf(server->ObjectAt(image, &known));
         ASSERT_TRUE(shown && shown->FirstViewFrame());
         // The main window is hidden too, so only the frame's own state tells.
         EXPECT_TRUE(shown->FirstViewFrame()->isHidden());

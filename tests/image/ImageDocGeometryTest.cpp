@@ -218,7 +218,7 @@ TEST_F(ImageDocGeometryTest, DuplicateCopiesPixelsPlanesAndAnnotationsButNoCalib
     annotationsOf(doc)->marks = {{1, 1}};
     ASSERT_EQ(doc->FlipVertical(), 0);
     ASSERT_TRUE(CRecorder::Instance().StartRecording());
-    auto* copy = qobject_cast<CImageDoc*>(doc->Duplicate());
+    auto* copy = doc->Duplicate();
     ASSERT_NE(copy, nullptr);
     EXPECT_NE(copy, doc);
     int differing = -1;

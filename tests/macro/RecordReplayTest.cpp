@@ -4,6 +4,7 @@
 #include "app/Application.h"
 #include "basic/BasicValue.h"
 #include "core/Recorder.h"
+#include "image/ImageAutomation.h"
 #include "image/ImageDoc.h"
 #include "pixels/TeskOverlay.h"
 #include "sheet/SheetModel.h"
@@ -70,7 +71,7 @@ TEST_F(MacroTest, RecordedWorkReplaysInAFreshProgram)
     ASSERT_EQ(a.DoNotCollectMeasurement(3), 0);
     ASSERT_EQ(a.CollectMeasurement(11, "A"), 0);  // Area
     ASSERT_EQ(a.CollectMeasurement(33, "B"), 0);  // Perimeter
-    auto* doc = qobject_cast<CImageDoc*>(a.OpenImage(image));
+    auto* doc = qobject_cast<CImageAutomation*>(a.OpenImage(image));
     ASSERT_TRUE(doc);
     ASSERT_EQ(doc->IntensityThreshold(1, 1, Longs({128}), Longs({255})), 0);
     EXPECT_EQ(doc->MeasureObjects(1), 3);
@@ -91,7 +92,7 @@ TEST_F(MacroTest, RecordedWorkReplaysInAFreshProgram)
     EXPECT_TRUE(script.contains("MeasureObjects(1)")) << script.toStdString();
     EXPECT_TRUE(script.contains("Worksheet.SaveAs(")) << script.toStdString();
 
-    const std::vector<std::uint8_t> plane = PlaneBits(doc, 0);
+    const std::vector<std::uint8_t> plane = PlaneBits(&doc->Document(), 0);
     const std::vector<double> area = Column(ws, "A", 3), perimeter = Column(ws, "B", 3);
     ASSERT_EQ(plane.size(), 64u * 48u);
     EXPECT_GT(std::count(plane.begin(), plane.end(), 1), 60);

@@ -1,0 +1,6 @@
+// The image object's colour operations.
+#include "ImageAutomation.h"
+
+#include "ImageDoc.h"
+
+int CImageAutomation::ConvertToGrayScale() { return m_doc.ConvertToGrayScale(); }

@@ -1,0 +1,26 @@
+// The image object's thresholds, objects and pixel intensities: the measuring commands do
+// the work on the document.
+#include "ImageAutomation.h"
+
+#include "ImageDoc.h"
+#include "MeasureCommands.h"
+
+int CImageAutomation::IntensityThreshold(int overlay, int count, const QVariant& left, const QVariant& right)
+{
+    return ::IntensityThreshold(m_doc, overlay, count, left, right);
+}
+
+int CImageAutomation::ColorThreshold(int overlay, bool includeMono, int count, const QVariant& left,
+                                     const QVariant& top, const QVariant& right, const QVariant& bottom)
+{
+    return ::ColorThreshold(m_doc, overlay, includeMono, count, left, top, right, bottom);
+}
+
+int CImageAutomation::SetPixelIntensity(int x, int y, int value) { return ::SetPixelIntensity(m_doc, x, y, value); }
+int CImageAutomation::GetPixelIntensity(int x, int y) { return ::GetPixelIntensity(m_doc, x, y); }
+int CImageAutomation::CountObjects(int overlay) { return ::CountObjects(m_doc, overlay); }
+int CImageAutomation::MeasureObjects(int overlay) { return ::MeasureObjects(m_doc, overlay); }
+int CImageAutomation::GetNumberOfObjectAt(int x, int y) { return ::GetNumberOfObjectAt(m_doc, x, y); }
+int CImageAutomation::EliminateObject(int number) { return ::EliminateObject(m_doc, number); }
+int CImageAutomation::EliminateObjectAt(int x, int y) { return ::EliminateObjectAt(m_doc, x, y); }
+int CImageAutomation::TestFunc(int& value) { return ::TestFunc(&value); }
