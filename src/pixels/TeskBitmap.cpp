@@ -2,6 +2,7 @@
 
 #include "ColorArithmetic.h"
 #include "KitProgress.h"
+#include "WaitCursor.h"
 
 #include "kit/KitPaint.h"
 
@@ -74,25 +75,6 @@ private:
     bool m_kitInstalled = false;
     KitProgressCallback m_previous;
     int m_low = 0, m_high = 100, m_last = -1;
-};
-
-class CWaitCursorScope {
-public:
-    CWaitCursorScope() : m_on(qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr)
-    {
-        if (m_on)
-            QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    }
-    ~CWaitCursorScope()
-    {
-        if (m_on)
-            QGuiApplication::restoreOverrideCursor();
-    }
-    CWaitCursorScope(const CWaitCursorScope&) = delete;
-    CWaitCursorScope& operator=(const CWaitCursorScope&) = delete;
-
-private:
-    bool m_on;
 };
 
 bool IsDeepGrayRecord(const KitBitmap& r)
@@ -224,7 +206,7 @@ bool CTeskBitmap::IsGrayscale() const
     if (m_record.bitsPerPixel <= 8)
         return KitIsGrayscale(&m_record) > 0;
 
-    CWaitCursorScope wait;
+    CWaitCursor wait;
     const int colors = KitCountColors(&m_record);
     if (colors < 0 || colors > 256)
         return false;

@@ -6,6 +6,7 @@
 #include "core/MessageFormat.h"
 #include "core/OptionTable.h"
 #include "core/StringTable.h"
+#include "pixels/WaitCursor.h"
 #include "sheet/SheetModel.h"
 
 #include <QCursor>
@@ -15,26 +16,6 @@
 #include <limits>
 
 namespace {
-
-// Wait cursor for as long as the classifier works, when there is a screen to show it on.
-class WaitCursor {
-public:
-    WaitCursor()
-    {
-        if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
-            QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-            m_on = true;
-        }
-    }
-    ~WaitCursor()
-    {
-        if (m_on)
-            QGuiApplication::restoreOverrideCursor();
-    }
-
-private:
-    bool m_on = false;
-};
 
 bool rowInSheet(int row) { return row >= 1 && row <= SheetModel::kRows; }
 
@@ -92,7 +73,7 @@ int CClassifier::Run()
 {
     if (int bad = validate())
         return bad;
-    WaitCursor wait;
+    CWaitCursor wait;
     if (int bad = train())
         return bad;
     return classify();

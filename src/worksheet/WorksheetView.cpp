@@ -8,12 +8,10 @@
 #include "core/OptionTable.h"
 #include "core/Recorder.h"
 #include "framework/ChildFrame.h"
-#include "framework/FrameworkHost.h"
 #include "framework/ProgressWnd.h"
+#include "pixels/WaitCursor.h"
 
 #include <QApplication>
-#include <QPrintDialog>
-#include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QVBoxLayout>
 #include <memory>
@@ -139,7 +137,7 @@ void CWorksheetView::onSheetActivated(int sheet)
 
 void CWorksheetView::UpdateStatistics()
 {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+    CWaitCursor wait;
     const bool wasUpdating = m_bUpdating;
     setUpdating(true);
     // Hidden from painting rather than hidden, which would take the focus away.
@@ -153,7 +151,6 @@ void CWorksheetView::UpdateStatistics()
     }
     setUpdatesEnabled(true);
     setUpdating(wasUpdating);
-    QApplication::restoreOverrideCursor();
 }
 
 SheetPrintSettings CWorksheetView::PrintSettings() const
