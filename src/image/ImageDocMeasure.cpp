@@ -4,6 +4,8 @@
 
 #include "MeasureCommands.h"
 
+#include "framework/CommandIds.h"
+
 int CImageDoc::MeasureObjects(int overlay) { return ::MeasureObjects(*this, overlay); }
 int CImageDoc::CountObjects(int overlay) { return ::CountObjects(*this, overlay); }
 int CImageDoc::GetNumberOfObjectAt(int x, int y) { return ::GetNumberOfObjectAt(*this, x, y); }
@@ -26,7 +28,7 @@ int CImageDoc::ColorThreshold(int overlay, bool includeMono, int count, const QV
 
 void CImageDoc::RegisterMeasureCommands()
 {
-    OnCommand(32980, [this] { OnCountObjectsCommand(*this); });
-    OnCommand(32979, [this] { OnMeasureObjectsCommand(*this); });
-    OnCommand(32887, [this] { OnEliminateObjectCommand(*this); });
+    OnCommand(kCmdMeasurementsCountObjects, [this] { OnCountObjectsCommand(*this); });
+    OnCommand(kCmdMeasurementsMeasureObjects, [this] { OnMeasureObjectsCommand(*this); });
+    OnCommand(kCmdEliminateObject, [this] { OnEliminateObjectCommand(*this); });
 }
