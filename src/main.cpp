@@ -1,6 +1,7 @@
 #include "app/TeskApp.h"
 #include "core/GeneralUtilities.h"
 #include "core/MessageFormat.h"
+#include "core/MessageIds.h"
 #include "core/StringTable.h"
 #include "macro/MacroSupport.h"
 
@@ -15,8 +16,9 @@ int main(int argc, char** argv)
         if (strcasecmp(argv[i], "--version") == 0) {
             int major = 0, minor = 0, third = 0, build = 0;
             GetProgramVersion(&major, &minor, &third, &build);
-            std::printf("%s %s\n", qPrintable(StringTable::Get(57344)),
-                        qPrintable(FormatMessageText(StringTable::Get(101), {major, minor, third, build})));
+            const QString version =
+                FormatMessageText(StringTable::Get(kTextVersionFormat), {major, minor, third, build});
+            std::printf("%s %s\n", qPrintable(StringTable::Get(kTextProductName)), qPrintable(version));
             return 0;
         }
     }

@@ -8,6 +8,7 @@
 #include "core/GeneralUtilities.h"
 #include "core/IniFile.h"
 #include "core/MessageFormat.h"
+#include "core/MessageIds.h"
 #include "core/Numbers.h"
 #include "core/StringTable.h"
 
@@ -21,23 +22,9 @@
 
 namespace {
 
-constexpr int kMsgNoWorksheet = 109;
 constexpr int kProgressSaving = 110;
 constexpr int kProgressLoading = 111;
-constexpr int kMsgTableInvalid = 112;
-constexpr int kMsgNoMemory = 10002;
-constexpr int kMsgBadPixelValue = 20077;
-constexpr int kMsgScaleTooSmall = 20109;
 constexpr int kSignatureOld = 20114;
-constexpr int kMsgBadFile = 20122;
-constexpr int kMsgNotFound = 20159;
-constexpr int kMsgColumnLengths = 20215;
-constexpr int kMsgBadRecord = 20469;
-constexpr int kMsgTwoPoints = 20637;
-constexpr int kMsgColinear = 20762;
-constexpr int kMsgReadError = 20766;
-constexpr int kMsgUnknown = 20935;
-constexpr int kMsgWriteError = 20960;
 constexpr int kSignatureV003 = 20987;
 
 constexpr int kLegacySize = 2382;
@@ -136,7 +123,7 @@ CIntPoint CCalibration::CalibratedToPixel(const CDoublePoint& c) const
 double CCalibration::tableNoLongerValid(int v)
 {
     UncalibrateIntensity();
-    ReportError(kMsgTableInvalid);
+    ReportError(kMsgCalibrationInvalid);
     return double(v);
 }
 
@@ -236,7 +223,7 @@ int CCalibration::CalibrateIntensity(const double pixel[2], const double calibra
 {
     // Two equal pixel values give no line.
     if (pixel[0] == pixel[1] || !std::isfinite(pixel[0] - pixel[1]))
-        return ReportError(kMsgTwoPoints);
+        return ReportError(kMsgTooFewPoints);
     m_modified = true;
     const double slope = (calibrated[0] - calibrated[1]) / (pixel[0] - pixel[1]);
     const double offset = calibrated[0] - pixel[0] * slope;
@@ -306,7 +293,7 @@ int CCalibration::CalibrateFromWorksheet(IMeasurementSink* sheet, int pixelColum
         return ReportError(kMsgColumnLengths);
     const int n = m_maxIntensities;
     if (n < 2)
-        return ReportError(kMsgTwoPoints);
+        return ReportError(kMsgTooFewPoints);
     std::vector<double> value;
     std::vector<char> given;
     try {
@@ -336,7 +323,7 @@ int CCalibration::CalibrateFromWorksheet(IMeasurementSink* sheet, int pixelColum
     }
     // One pixel value, however often repeated, gives no line either.
     if (rows < 2 || distinct < 2)
-        return ReportError(kMsgTwoPoints);
+        return ReportError(kMsgTooFewPoints);
     buildIntensityTable(value, given);
     if (!replaceTable(value.data(), n))
         return kMsgNoMemory;
@@ -474,15 +461,15 @@ int CCalibration::loadVersion3(const QByteArray& bytes, const QString& fileName,
     };
     int version = 0, xy = 0, inten = 0, levels = 0;
     if (!integer("FileVersion", &version))
-        return kMsgUnknown;
+        return kMsgUnknownError;
     distanceUnits = text("DistanceUnits");
     areaUnits = text("AreaUnits");
     intensityUnits = text("IntensityUnits");
     if (!integer("XYCalibrated", &xy) || !integer("IntensityCalibrated", &inten) || !integer("MaxIntensities", &levels))
-        return kMsgUnknown;
+        return kMsgUnknownError;
     // The level count sizes the table: only what an image can have is taken.
     if (levels < 1 || levels > kMaxLevels)
-        return ReportErrorWithText(kMsgBadFile, fileName);
+        return ReportErrorWithText(kMsgBadCalibrationFile, fileName);
     m_xyCalibrated = xy != 0;
     m_intensityCalibrated = inten != 0;
     m_maxIntensities = levels;
@@ -530,12 +517,12 @@ int CCalibration::loadTable(const QByteArray& bytes, const QString& fileName, co
             break;
         }
     if (!found)
-        return ReportErrorWithText(kMsgBadFile, fileName);
+        return ReportErrorWithText(kMsgBadCalibrationFile, fileName);
     for (int v = 0; v < n; ++v) {
         if (progress && v % 20 == 0)
             progress(v, n, StringTable::Get(kProgressLoading));
         if (!nextLine(&l))
-            return ReportErrorWithText(kMsgBadFile, fileName);
+            return ReportErrorWithText(kMsgBadCalibrationFile, fileName);
         const qsizetype eq = l.indexOf('=');
         t[std::size_t(v)] = eq < 0 ? 0.0 : Numbers::AtoF(QString::fromLatin1(l.sliced(eq + 1)));
     }
@@ -548,7 +535,7 @@ int CCalibration::loadLegacyRecord(const QString& fileName)
 {
     QFile f(fileName);
     if (!f.exists())
-        return ReportErrorWithText(kMsgNotFound, fileName);
+        return ReportErrorWithText(kMsgFileNotFoundCheckSpelling, fileName);
     if (!f.open(QIODevice::ReadOnly))
         return ReportErrorWithText(kMsgReadError, fileName);
     const QByteArray bytes = f.read(kLegacySize);
@@ -559,7 +546,7 @@ int CCalibration::loadLegacyRecord(const QString& fileName)
     const QString signature = fieldText(p, 35);
     if (signature != StringTable::Get(kSignatureOld) && signature != QLatin1String("Fenwa Calibration Data\n")
         && signature != StringTable::Get(kSignatureV003))
-        return ReportErrorWithText(kMsgBadRecord, fileName);
+        return ReportErrorWithText(kMsgCorruptCalibrationFile, fileName);
 
     m_xyCalibrated = le16(p + 35) != 0;
     const int method = std::uint16_t(le16(p + 319));

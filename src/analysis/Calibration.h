@@ -36,7 +36,7 @@ public:
     CIntPoint CalibratedToPixel(const CDoublePoint& c) const;
 
     // The table's value for v; a value beyond the table switches the intensity calibration
-    // off (message 112, once) and reads as itself.
+    // off (kMsgCalibrationInvalid, once) and reads as itself.
     double GetCalibratedIntensity(int v)
     {
         if (!m_intensityCalibrated || v < 0)
@@ -56,7 +56,8 @@ public:
     int ResetXYMatrix();
 
     int CalibrateIntensity(const double pixel[2], const double calibrated[2], const QString& units);
-    // Pairs of (pixel value, calibrated value) from two worksheet columns; no worksheet is 109.
+    // Pairs of (pixel value, calibrated value) from two worksheet columns; no worksheet is
+    // kMsgNoWorksheet.
     int CalibrateFromWorksheet(IMeasurementSink* sheet, int pixelColumn, int calibratedColumn,
                                const QString& units);
 

@@ -1,5 +1,6 @@
 #include "ColumnNames.h"
 
+#include "core/MessageIds.h"
 #include "sheet/CellReference.h"
 
 QString ColumnLetters(int column) { return CellReference::ColumnLetters(column); }

@@ -3,6 +3,7 @@
 #include "ColumnNames.h"
 
 #include "core/ErrorReport.h"
+#include "core/MessageIds.h"
 #include "core/StringTable.h"
 
 #include <QDialogButtonBox>

@@ -6,14 +6,8 @@
 #include "MeasurementSink.h"
 
 #include "core/ErrorReport.h"
+#include "core/MessageIds.h"
 #include "core/StringTable.h"
-
-namespace {
-constexpr int kMsgNoMemory = 10002;
-constexpr int kMsgNoWorksheet = 109;
-constexpr int kMsgInternal = 20403;
-constexpr int kMsgNotOverridden = 20465;
-} // namespace
 
 CMeasurement::CMeasurement(const MeasurementDef& def) : m_def(def) {}
 

@@ -8,6 +8,7 @@
 #include "ObjectStatistics.h"
 
 #include "core/ErrorReport.h"
+#include "core/MessageIds.h"
 #include "core/Numbers.h"
 #include "core/OptionTable.h"
 #include "pixels/ColorArithmetic.h"
@@ -18,13 +19,6 @@
 
 namespace {
 
-constexpr int kMsgNoSelection = 20636;
-constexpr int kMsgNothingToShift = 20598;
-constexpr int kMsgNoShiftRight = 20172;
-constexpr int kMsgNoShiftLeft = 20171;
-constexpr int kMsgListIncomplete = 20809;
-constexpr int kMsgListInvalid = 20074;
-constexpr int kMsgNoMemory = 20014;
 constexpr int kMaxColumns = 256;
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
@@ -249,7 +243,7 @@ const MeasurementDef kDefs[MeasurementCatalogue::kCount] = {
     {20723, kPoint, 20332, 20910, T | K, 0, CW, N, cRed},
     {20719, kPoint, 20329, 20910, T | K, 0, CW, N, cGreen},
     {20718, kPoint, 20328, 20910, T | K, 0, CW, N, cBlue},
-    {20430, kPoint, 20330, 20914, T | K, 0, CW, N, cHue},
+    {kTextHue, kPoint, 20330, 20914, T | K, 0, CW, N, cHue},
     {20724, kPoint, 20333, 20929, T | K, 0, CW, N, cSaturation},
     {20048, kArea, 20298, 20910, T | F | A, 3, N, R, rAvgRed},
     {20044, kArea, 20296, 20910, T | F | A, 3, N, R, rAvgGreen},
@@ -319,7 +313,7 @@ public:
         try {
             WalkLine(ctx.TracePoint(1), ctx.TracePoint(0), pixels);
         } catch (const std::bad_alloc&) {
-            return ReportError(kMsgNoMemory);
+            return ReportError(kMsgNoMemoryCloseApplications);
         }
         for (std::size_t k = 0; k < pixels.size(); ++k) {
             const CDoublePoint c = ctx.Calibrated(pixels[k]);
@@ -349,7 +343,7 @@ public:
         try {
             WalkLine(p2, p1, pixels);
         } catch (const std::bad_alloc&) {
-            return ReportError(kMsgNoMemory);
+            return ReportError(kMsgNoMemoryCloseApplications);
         }
         const int planeIndex = OptClamped(IntOpt::SourceOverlay, 0, 4);
         KitBitmap* plane = doc->Plane(planeIndex);
@@ -456,7 +450,7 @@ int GetColumnRange(const MeasurementCatalogue& cat, int* minimum, int* maximum)
         *minimum = std::min(*minimum, cat[i].column);
         *maximum = std::max(*maximum, cat[i].column);
     }
-    return any ? 0 : kMsgNoSelection;
+    return any ? 0 : kMsgNoMeasurementsSelected;
 }
 
 int ShiftColumns(CMeasurementContext& ctx, bool rightwards)
@@ -551,7 +545,7 @@ int ParseAssignmentString(MeasurementCatalogue& cat, const QString& text)
     const qsizetype size = text.size();
     for (int i = 0; i < cat.Count(); ++i) {
         if (pos >= size)
-            return rebuild(kMsgListIncomplete);
+            return rebuild(kMsgAssignmentsIncomplete);
         if (text[pos] == QLatin1Char('x')) {
             cat[i].selected = false;
             cat[i].column = -1;
@@ -561,15 +555,15 @@ int ParseAssignmentString(MeasurementCatalogue& cat, const QString& text)
         // A column is a number from 1 to the sheet's width; anything else is corrupt.
         const int number = Numbers::AtoI(QStringView(text).mid(pos));
         if (number <= 0 || number > kMaxColumns) {
-            ReportError(kMsgListInvalid);
+            ReportError(kMsgAssignmentsInvalid);
             DefaultAssignment(cat);
-            return rebuild(kMsgListInvalid);
+            return rebuild(kMsgAssignmentsInvalid);
         }
         cat[i].selected = true;
         cat[i].column = number - 1;
         const qsizetype comma = text.indexOf(QLatin1Char(','), pos);
         if (comma < 0)
-            return rebuild(kMsgListIncomplete);
+            return rebuild(kMsgAssignmentsIncomplete);
         pos = comma + 1;
     }
     return 0;

@@ -40,7 +40,8 @@ private:
 
 // The largest trace kind among the selected entries (0 when none), kept in the context.
 void MaxTraceKind(CMeasurementContext& ctx);
-// Smallest and largest column of the selected entries; 20636 (not reported) when none.
+// Smallest and largest column of the selected entries; kMsgNoMeasurementsSelected (not
+// reported) when none.
 int GetColumnRange(const MeasurementCatalogue& cat, int* minimum, int* maximum);
 // Moves the selected block of columns by its own width; 0 or a reported message id.
 int ShiftColumns(CMeasurementContext& ctx, bool rightwards);
@@ -54,6 +55,7 @@ bool AxesNeeded(const MeasurementCatalogue& cat);
 // The stored selection "MeasurementsList": one field per entry, "x," or "<column + 1>,".
 QString BuildAssignmentString(const MeasurementCatalogue& cat);
 void DefaultAssignment(MeasurementCatalogue& cat);
-// Applies a stored selection; 0, 20809 (incomplete, silent) or 20074 (invalid, shown). On
-// either failure the option is rewritten from the catalogue.
+// Applies a stored selection; 0, kMsgAssignmentsIncomplete (incomplete, silent) or
+// kMsgAssignmentsInvalid (invalid, shown). On either failure the option is rewritten from the
+// catalogue.
 int ParseAssignmentString(MeasurementCatalogue& cat, const QString& text);

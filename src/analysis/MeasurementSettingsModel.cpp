@@ -6,6 +6,7 @@
 #include "MeasurementSink.h"
 
 #include "core/ErrorReport.h"
+#include "core/MessageIds.h"
 #include "core/OptionTable.h"
 #include "core/StringTable.h"
 
@@ -15,7 +16,6 @@
 
 namespace {
 
-constexpr int kMsgColumnTaken = 20545;
 constexpr int kTallyEntry = 1;
 constexpr int kModeNames[][2] = {{int(kModeTrace), 20150}, {int(kModeFill), 20173}, {int(kModeAuto), 20977},
                                  {int(kModeTrack), 20978}};
@@ -234,7 +234,7 @@ void CMeasurementSettingsModel::ChooseColumn(int entry,
             taken = i != entry && cat[i].pendingColumn == column;
         if (!taken)
             break;
-        ReportError(kMsgColumnTaken);
+        ReportError(kMsgColumnTwice);
     }
     m.pendingSelected = true;
     m.pendingColumn = column;

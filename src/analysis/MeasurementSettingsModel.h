@@ -22,8 +22,8 @@ public:
     // ends a manual measurement in progress and takes the catalogue).
     void PageShown(int page);
     bool WasShown(int page) const { return m_shown[std::size_t(page)]; }
-    // OK: the shown pages store their fields, then every option is written (10006 reported
-    // once when that fails). Returns 0 or 10006.
+    // OK: the shown pages store their fields, then every option is written (kMsgOptionNotSaved
+    // reported once when that fails). Returns 0 or kMsgOptionNotSaved.
     int Accept();
     // OK or Cancel: the active page is remembered.
     static void Closed(int activePage);
@@ -44,7 +44,7 @@ public:
     void SelectNone();
     // The Column Selection dialog for an entry: `prompt` (name, column in and out) returns
     // false on Cancel, which still ticks the entry with the offered column. A column another
-    // entry has is refused with 20545 and asked again.
+    // entry has is refused with kMsgColumnTwice and asked again.
     void ChooseColumn(int entry, const std::function<bool(const QString& name, int* column)>& prompt);
     // Name, column letters ("--" without one), category and modes of an entry.
     QString NameText(int entry) const;

@@ -75,5 +75,5 @@ private:
     bool m_filling = false;
 };
 
-// Command 32987 "&Settings...": the sheet over the main window, modal.
+// Command kCmdMeasurementsSettings "&Settings...": the sheet over the main window, modal.
 void OpenMeasurementSettings(int startPage);

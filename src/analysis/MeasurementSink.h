@@ -6,7 +6,7 @@
 class IMeasurementSink {
 public:
     virtual ~IMeasurementSink() = default;
-    // 0, or the worksheet's message id for a bad row (20491) or column (20471).
+    // 0, or the worksheet's message id for a bad row (kMsgBadRow) or column (kMsgBadColumn).
     virtual int PutCellNumber(int column, int row, double value) = 0;
     virtual int PutCellText(int column, int row, const QString& text) = 0;
     virtual void ClearRow(int row) = 0;

@@ -6,13 +6,13 @@
 #include "Volume.h"
 
 #include "core/ErrorReport.h"
+#include "core/MessageIds.h"
 
 #include <cmath>
 #include <cstdlib>
 #include <numbers>
 
 namespace {
-constexpr int kMsgCancelled = 20945;
 constexpr int kProgressMajor = 20983;
 constexpr int kProgressMinor = 20984;
 constexpr double kDegrees = 180.0 / std::numbers::pi;

@@ -7,6 +7,7 @@
 
 #include "core/ErrorReport.h"
 #include "core/MessageFormat.h"
+#include "core/MessageIds.h"
 #include "core/OptionTable.h"
 #include "core/StringTable.h"
 #include "pixels/ColorArithmetic.h"
@@ -17,12 +18,6 @@
 
 namespace {
 
-constexpr int kMsgNoMemory = 10002;
-constexpr int kMsgCancelled = 20945;
-constexpr int kMsgNoLabels = 20959;
-constexpr int kMsgNoObjectAt = 20612;
-constexpr int kMsgBadObjectNumber = 20989;
-constexpr int kMsgBadRow = 20491;
 constexpr int kProgressDiscerning = 20985;
 constexpr int kProgressAdding = 4050;
 constexpr int kProgressStoring = 20845;
@@ -566,7 +561,7 @@ bool CObjectMap::IsObjectAt(int x, int y) const
 int CObjectMap::EliminateObject(int n)
 {
     if (!m_labels)
-        return ReportError(kMsgNoLabels);
+        return ReportError(kMsgObjectsNotMeasured);
     if (n < 1 || n > m_objectCount || std::size_t(n) > m_records.size())
         return ReportErrorWithNumber(kMsgBadObjectNumber, n);
     CMeasurementContext& ctx = context();
@@ -598,7 +593,7 @@ int CObjectMap::EliminateObject(int n)
 int CObjectMap::EliminateObjectAt(int x, int y)
 {
     if (!m_labels)
-        return ReportError(kMsgNoLabels);
+        return ReportError(kMsgObjectsNotMeasured);
     const std::uint32_t label = GetLabelAt(x, y);
     if (!label) {
         ShowAndLogError(FormatMessageText(StringTable::Get(kMsgNoObjectAt), {x, y}), kMsgNoObjectAt);

@@ -36,8 +36,8 @@ LabelMapPtr AllocateLabelMap(std::size_t count);
 // Eight-connected labelling of a one-bit plane (bit 7 of each byte the leftmost pixel, a
 // set bit an object pixel) into `labels` (width x height, zero for background). Objects
 // are numbered 1..count in raster order of their first pixel. With `provisionalOnly` the
-// labels are left unresolved (only the count is exact). Returns 0, 10002 or 20945 (the
-// progress asked to stop; progress is offered every fifth row).
+// labels are left unresolved (only the count is exact). Returns 0, kMsgNoMemory or
+// kMsgCancelled (the progress asked to stop; progress is offered every fifth row).
 int LabelPlane(const KitBitmap& plane, std::uint32_t* labels, std::uint32_t* count, bool provisionalOnly = false,
                const AnalysisProgress& progress = {});
 

@@ -1,5 +1,6 @@
 #include "OverlayDC.h"
 
+#include "core/MessageIds.h"
 #include "pixels/TeskOverlay.h"
 
 #include <QFont>
@@ -13,8 +14,6 @@
 #include <vector>
 
 namespace {
-
-constexpr int kIdsNoResources = 20622;
 
 // Beyond this the exact integer pen test could overflow; such lines are first cut down
 // to the part near the plane.
@@ -108,7 +107,7 @@ bool ClipSegment(double& x0, double& y0, double& x1, double& y1, double left, do
 COverlayDC::COverlayDC(CTeskOverlay* plane) : m_plane(plane)
 {
     if (!m_plane || !m_plane->Exists() || m_plane->Record()->bitsPerPixel != 1) {
-        m_status = kIdsNoResources;
+        m_status = kMsgNoResources;
         return;
     }
     m_color = m_plane->GetColor();
@@ -301,7 +300,7 @@ void COverlayDC::FloodFill(int x, int y, KitColorRef surface, KitColorRef color,
             }
         }
     } catch (const std::bad_alloc&) {
-        m_status = kIdsNoResources;
+        m_status = kMsgNoResources;
     }
     Changed();
 }
@@ -343,7 +342,7 @@ void COverlayDC::FillPolygon(const QPoint* points, int count, KitColorRef color)
             }
         }
     } catch (const std::bad_alloc&) {
-        m_status = kIdsNoResources;
+        m_status = kMsgNoResources;
     }
     Changed();
 }
@@ -380,14 +379,14 @@ void COverlayDC::TextOut(int x, int y, const QString& text, KitColorRef color, i
     // same text in the same place always covers the same pixels.
     QImage scratch(box.size(), QImage::Format_Grayscale8);
     if (scratch.isNull()) {
-        m_status = kIdsNoResources;
+        m_status = kMsgNoResources;
         return;
     }
     scratch.fill(0);
     {
         QPainter painter(&scratch);
         if (!painter.isActive()) {
-            m_status = kIdsNoResources;
+            m_status = kMsgNoResources;
             return;
         }
         painter.setRenderHint(QPainter::TextAntialiasing, false);

@@ -17,7 +17,7 @@ public:
     COverlayDC(const COverlayDC&) = delete;
     COverlayDC& operator=(const COverlayDC&) = delete;
 
-    // 0, or 20622 once the plane could not be drawn into or memory ran out.
+    // 0, or kMsgNoResources once the plane could not be drawn into or memory ran out.
     int GetStatus() const { return m_status; }
     // The plane colour at construction: the colour that sets pixels.
     KitColorRef GetColor() const { return m_color; }

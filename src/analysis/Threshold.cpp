@@ -2,6 +2,7 @@
 
 #include "ObjectMap.h"
 
+#include "core/MessageIds.h"
 #include "core/StringTable.h"
 #include "pixels/ColorArithmetic.h"
 
@@ -11,7 +12,6 @@
 #include <vector>
 
 namespace {
-constexpr int kMsgNoMemory = 10002;
 constexpr int kProgressApplying = 20033;
 } // namespace
 

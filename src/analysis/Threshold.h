@@ -24,7 +24,7 @@ public:
 
     // Replaces every pixel of `plane` (one bit, the source's size) by the test of the
     // source pixel. The source is 24 or 32 bits, or 8 bits through its palette; other
-    // depths are converted to 24 bits by the caller. Returns 0, or 10002 when the source
+    // depths are converted to 24 bits by the caller. Returns 0, or kMsgNoMemory when the source
     // cannot be read this way. Progress is offered every tenth row and cannot cancel.
     int ApplyThreshold(const KitBitmap& source, KitBitmap& plane, const AnalysisProgress& progress = {}) const;
 

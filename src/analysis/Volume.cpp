@@ -3,15 +3,12 @@
 #include "Calibration.h"
 
 #include "core/ErrorReport.h"
+#include "core/MessageIds.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 #include <numbers>
-
-namespace {
-constexpr int kMsgNoMemory = 20014;
-}
 
 CVolumeCalculator::CVolumeCalculator(const CCalibration* calibration) : m_calibration(calibration) {}
 
@@ -38,7 +35,7 @@ int CVolumeCalculator::AddChord(int x1, int y1, int x2, int y2)
         m_ends.insert(key(x1, y1));
         m_ends.insert(key(x2, y2));
     } catch (const std::bad_alloc&) {
-        ReportError(kMsgNoMemory);
+        ReportError(kMsgNoMemoryCloseApplications);
         return 0;
     }
     const CDoublePoint c1 = m_calibration ? m_calibration->PixelToCalibrated(x1, y1) : CDoublePoint{double(x1), double(y1)};
@@ -70,7 +67,7 @@ int CVolumeCalculator::AddDisk(const CDoublePoint& c1, const CDoublePoint& c2)
                                          [](double p, const Sample& e) { return p < e.position; });
         m_samples.insert(at, s);
     } catch (const std::bad_alloc&) {
-        return ReportError(kMsgNoMemory);
+        return ReportError(kMsgNoMemoryCloseApplications);
     }
     return 0;
 }

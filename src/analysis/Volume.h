@@ -16,7 +16,8 @@ public:
 
     void SetAxis(const CDoublePoint& end1, const CDoublePoint& end2);
     // Image pixels. A chord whose end serves another chord, whose ends coincide, or that
-    // runs parallel to the axis is skipped. 0, or 20014 when memory runs out.
+    // runs parallel to the axis is skipped. 0, or kMsgNoMemoryCloseApplications when memory
+    // runs out.
     int AddChord(int x1, int y1, int x2, int y2);
     // The disk of a chord whose ends the caller has already checked (calibrated ends).
     int AddDisk(const CDoublePoint& c1, const CDoublePoint& c2);

@@ -2,6 +2,7 @@
 
 #include "core/GeneralUtilities.h"
 #include "core/MessageFormat.h"
+#include "core/MessageIds.h"
 #include "core/StringTable.h"
 
 #include <QDialogButtonBox>
@@ -11,7 +12,7 @@
 
 CAboutDialog::CAboutDialog(QWidget* parent) : QDialog(parent), m_diagnostics(new QPushButton(StringTable::Get(22012)))
 {
-    const QString product = StringTable::Get(57344);
+    const QString product = StringTable::Get(kTextProductName);
     setWindowTitle(FormatMessageText(StringTable::Get(22013), {product}));
     auto* layout = new QVBoxLayout(this);
     auto* name = new QLabel(product);
@@ -23,7 +24,7 @@ CAboutDialog::CAboutDialog(QWidget* parent) : QDialog(parent), m_diagnostics(new
     auto* version = new QLabel(VersionText());
     version->setObjectName("Version1006");
     layout->addWidget(version);
-    layout->addWidget(new QLabel(StringTable::Get(20106)));
+    layout->addWidget(new QLabel(StringTable::Get(kTextCompanyName)));
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok);
     buttons->addButton(m_diagnostics, QDialogButtonBox::ActionRole);
     layout->addWidget(buttons);
@@ -45,5 +46,5 @@ QString CAboutDialog::VersionText() const
 {
     int major = 0, minor = 0, third = 0, build = 0;
     GetProgramVersion(&major, &minor, &third, &build);
-    return FormatMessageText(StringTable::Get(101), {major, minor, third, build});
+    return FormatMessageText(StringTable::Get(kTextVersionFormat), {major, minor, third, build});
 }

@@ -6,9 +6,11 @@
 #include "core/GeneralUtilities.h"
 #include "core/KitErrors.h"
 #include "core/MacroState.h"
+#include "core/MessageIds.h"
 #include "core/Recorder.h"
 #include "core/StringTable.h"
 #include "framework/ChildFrame.h"
+#include "framework/CommandIds.h"
 #include "framework/DocTemplate.h"
 #include "framework/MainFrame.h"
 #include "framework/ObjectHandles.h"
@@ -29,14 +31,7 @@
 #include <QFileInfo>
 
 namespace {
-constexpr int kMsgInternal = 20403;
-constexpr int kMsgWorksheetOpen = 123;
-constexpr int kMsgMeasurementRange = 126;
-constexpr int kMsgColumnTwice = 20545;
-constexpr int kMsgNoTwain = 18040;
-constexpr int kMsgMacroNotLoaded = 15010;
 constexpr int kTraceMode = 3;
-constexpr int kPrintDirect = 57608;
 
 // The page and colour order of the next image load hold for one open only.
 class NextImageLoad {
@@ -275,7 +270,7 @@ int CApplication::Compare(QObject* image1, QObject* image2, int& numDiff)
         return ReportError(kMsgInternal);
     int differing = 0;
     const int rc = BitmapCompare(*a->GetBitmap(), *b->GetBitmap(), &differing);
-    if (rc == 103)
+    if (rc == kMsgPixelsDiffer)
         numDiff = differing;
     return rc;
 }
@@ -354,7 +349,7 @@ int CApplication::PrintGraph()
         app->ShowGraph(true);
     if (CDocument* graph = app->GetPlotDoc())
         if (CView* view = graph->GetFirstView())
-            if (const CCmdTarget::Entry* e = view->FindCommand(kPrintDirect); e && e->run)
+            if (const CCmdTarget::Entry* e = view->FindCommand(kCmdFilePrintDirect); e && e->run)
                 e->run();
     if (!wasOpen)
         app->ShowGraph(false);

@@ -173,7 +173,8 @@ public:
     Q_INVOKABLE int PrintGraph();
     Q_INVOKABLE QString GetExeFileDirectory();
 
-    // Not for automation: opens a macro file without running it; 0 or 15010, not reported.
+    // Not for automation: opens a macro file without running it; 0 or kMsgMacroNotLoaded, not
+    // reported.
     int LoadMacro(const QString& path);
     // CreateObject("Velmora.Image"): a new image that, like a served object, stays hidden
     // until it is shown; it belongs to this instance's holder.
@@ -186,7 +187,8 @@ private:
     // Hands a document to this instance's holder; `created` when this call made it.
     void HandOut(CDocument* doc, bool created) const;
     QObject* HandOutWorksheet(bool created);
-    // False (123 reported) when the open worksheet holds unsaved data; else it is closed.
+    // False (kMsgWorksheetOpen reported) when the open worksheet holds unsaved data; else it is
+    // closed.
     bool CloseUnmodifiedWorksheet();
     int ShiftColumnAssignments(bool rightwards);
     int SetGraphColumn(IntOpt option, const QString& column);

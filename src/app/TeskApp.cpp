@@ -7,6 +7,7 @@
 #include "analysis/MeasurementSettingsSheet.h"
 #include "core/ErrorReport.h"
 #include "core/MacroState.h"
+#include "core/MessageIds.h"
 #include "core/Numbers.h"
 #include "core/OptionTable.h"
 #include "core/Paths.h"
@@ -15,6 +16,7 @@
 #include "core/Settings.h"
 #include "core/StringTable.h"
 #include "framework/ChildFrame.h"
+#include "framework/CommandIds.h"
 #include "framework/CommandRouter.h"
 #include "framework/CommandTable.h"
 #include "framework/DocTemplate.h"
@@ -77,7 +79,12 @@ QString qtFilter(const QString& mfc)
     return out.join(";;");
 }
 
-constexpr int kModeCommands[][2] = {{32813, 0}, {32809, 2}, {32808, 3}, {32961, 7}, {31234, 10}, {31235, 11}};
+// The worksheet files the Open dialog offers; the string shares its number with
+// kCmdFilePrintDirect, a command without a menu item.
+constexpr int kTextWorksheetFilter = 57608;
+
+constexpr int kModeCommands[][2] = {{kCmdModeSelection, 0}, {kCmdModeFill, 2}, {kCmdModeTrace, 3},
+                                    {kCmdModeAnnotation, 7}, {kCmdModeOverlayDraw, 10}, {kCmdModeOverlayGrid, 11}};
 } // namespace
 
 CTeskApp* TeskApp() { return g_app; }
@@ -154,8 +161,8 @@ bool CTeskApp::InitInstance(const QStringList& args)
     TeskCommandLineInfo pre;
     pre.Parse(params, false);
 
-    QCoreApplication::setOrganizationName(StringTable::Get(20106));
-    QCoreApplication::setApplicationName(StringTable::Get(57344));
+    QCoreApplication::setOrganizationName(StringTable::Get(kTextCompanyName));
+    QCoreApplication::setApplicationName(StringTable::Get(kTextProductName));
 
     m_prompter = std::make_unique<CWidgetPrompter>();
     SetDefaultPrompter(m_prompter.get());
@@ -209,8 +216,8 @@ bool CTeskApp::StartAutomationServer()
     }
     if (!m_server) {
         if (m_startedForOle)
-            Prompter().MessageBox(StringTable::Get(100), StringTable::Get(57344), CPrompter::Buttons::Ok,
-                                  CPrompter::Icon::Error, true);
+            Prompter().MessageBox(StringTable::Get(kMsgNoAutomation), StringTable::Get(kTextProductName),
+                                  CPrompter::Buttons::Ok, CPrompter::Icon::Error, true);
         return !m_startedForOle;
     }
     SetAutomationServer(m_server.get());
@@ -240,11 +247,11 @@ void CTeskApp::InstallStateHooks()
         return true;
     };
     rec.isRecordingBarVisible = [this] {
-        CQuibToolBar* bar = m_mainFrame ? m_mainFrame->Toolbar(136) : nullptr;
+        CQuibToolBar* bar = m_mainFrame ? m_mainFrame->Toolbar(CommandTable::kRecordingBar) : nullptr;
         return bar && !bar->isHidden();
     };
     rec.showRecordingBar = [this](bool visible) {
-        if (CQuibToolBar* bar = m_mainFrame ? m_mainFrame->Toolbar(136) : nullptr)
+        if (CQuibToolBar* bar = m_mainFrame ? m_mainFrame->Toolbar(CommandTable::kRecordingBar) : nullptr)
             bar->setVisible(visible);
     };
     rec.isWorksheetOpen = [this] { return FindWorksheetDoc() != nullptr; };
@@ -263,7 +270,7 @@ int CTeskApp::ExitInstance()
 void CTeskApp::OnAppExit()
 {
     if (MacroState::IsRecording()) {
-        ReportError(10004);
+        ReportError(kMsgExitWhileRecording);
         return;
     }
     if (m_mainFrame)
@@ -281,7 +288,7 @@ void CTeskApp::CheckFirstRun()
 
 int CTeskApp::InitializeSettings(const TeskCommandLineInfo&)
 {
-    SetErrorTitle(57344);
+    SetErrorTitle(kTextProductName);
     InitializeMeasurements();
     return 0;
 }
@@ -339,11 +346,11 @@ int CTeskApp::InitializeSession(const TeskCommandLineInfo& cmd)
 
     auto handleMacro = [](const QString& path, const std::function<int(const QString&)>& action) {
         if (!QFileInfo::exists(path)) {
-            ReportErrorWithText(15009, path);
+            ReportErrorWithText(kMsgCommandLineFileMissing, path);
             return;
         }
         if (!action || action(path) != 0)
-            ReportErrorWithText(15010, path);
+            ReportErrorWithText(kMsgMacroNotLoaded, path);
     };
     if (!cmd.runMacroFile.isEmpty())
         handleMacro(cmd.runMacroFile, runMacroFile ? runMacroFile : [this](const QString& p) { return RunMacroFile(p); });
@@ -456,7 +463,8 @@ CDocument* CTeskApp::OpenWorksheetFile(const QString& path)
 
 void CTeskApp::OnFileOpenWorksheet()
 {
-    const QString path = promptOpenFile ? promptOpenFile(StringTable::Get(57608), Opt(StrOpt::WorksheetDirectory), "xls", nullptr)
+    const QString path = promptOpenFile ? promptOpenFile(StringTable::Get(kTextWorksheetFilter),
+                                                         Opt(StrOpt::WorksheetDirectory), "xls", nullptr)
                                         : QString();
     if (path.isEmpty())
         return;
@@ -495,7 +503,7 @@ int CTeskApp::SaveAllDocuments()
 {
     for (const QPointer<CDocument>& d : m_docs.GuardedDocuments())
         if (d && d->IsModified() && !d->DoFileSave())
-            return 20945;
+            return kMsgCancelled;
     return 0;
 }
 
@@ -510,7 +518,7 @@ void CTeskApp::EnableDocumentFrames(bool enable)
 int CTeskApp::OpenMacroFile(const QString& path)
 {
     TemplateOpenScope opening(m_templateBeingOpened, kMacroTemplate);
-    return m_docs.OpenDocumentFile(MacroTemplate(), path) ? 0 : 15010;
+    return m_docs.OpenDocumentFile(MacroTemplate(), path) ? 0 : kMsgMacroNotLoaded;
 }
 
 int CTeskApp::RunMacroFile(const QString& path)
@@ -519,7 +527,7 @@ int CTeskApp::RunMacroFile(const QString& path)
     if (auto* doc = qobject_cast<CMacroDocument*>(m_docs.OpenDocumentFile(MacroTemplate(), path)))
         doc->OnMacroStart();
     else
-        return 15010;
+        return kMsgMacroNotLoaded;
     return 0;
 }
 
@@ -536,7 +544,7 @@ void CTeskApp::OpenMacroDialog(bool run)
 {
     bool readOnly = false;
     const QString path = promptOpenFile ? promptOpenFile(StringTable::Get(11007), Opt(StrOpt::MacroDirectory),
-                                                         StringTable::Get(11008), &readOnly)
+                                                         StringTable::Get(kTextMacroExtension), &readOnly)
                                         : QString();
     if (path.isEmpty())
         return;
@@ -556,7 +564,7 @@ void CTeskApp::NewMacro(bool reportFailure)
 {
     TemplateOpenScope opening(m_templateBeingOpened, kMacroTemplate);
     if (!MacroTemplate()->OpenDocumentFile(QString()) && reportFailure)
-        ReportError(127);
+        ReportError(kMsgMacroSupportMissing);
 }
 
 bool CTeskApp::ShowMainWindow(bool show)
@@ -708,26 +716,26 @@ void CTeskApp::RegisterCommands()
     auto canCreate = [this](int templateId) {
         return [this, templateId](CCmdUI& ui) { ui.Enable(m_docs.Template(templateId)->CanCreate()); };
     };
-    OnCommand(32772, [this] { OnFileOpenWorksheet(); }, canCreate(kWorksheetTemplate));
-    OnCommand(32806, [this] { OnFileNewWorksheet(); }, canCreate(kWorksheetTemplate));
-    OnCommand(32886, [this] { OpenMacroDialog(false); }, canCreate(kMacroTemplate));
-    OnCommand(33500, [this] { OpenMacroDialog(true); }, canCreate(kMacroTemplate));
-    OnCommand(32805, [this] { NewMacro(true); }, canCreate(kMacroTemplate));
-    OnCommand(32778, [this] { NewMacro(false); }, canCreate(kMacroTemplate));
-    OnCommandRange(CommandTable::kFirstRecentFile, CommandTable::kLastRecentFile,
-                   [this](int id) { OpenRecentFile(id - CommandTable::kFirstRecentFile); },
+    OnCommand(kCmdFileOpenWorksheet, [this] { OnFileOpenWorksheet(); }, canCreate(kWorksheetTemplate));
+    OnCommand(kCmdFileNewWorksheet, [this] { OnFileNewWorksheet(); }, canCreate(kWorksheetTemplate));
+    OnCommand(kCmdFileOpenMacro, [this] { OpenMacroDialog(false); }, canCreate(kMacroTemplate));
+    OnCommand(kCmdMacroMoreMacros, [this] { OpenMacroDialog(true); }, canCreate(kMacroTemplate));
+    OnCommand(kCmdFileNewMacro, [this] { NewMacro(true); }, canCreate(kMacroTemplate));
+    OnCommand(kCmdToolsMacros, [this] { NewMacro(false); }, canCreate(kMacroTemplate));
+    OnCommandRange(kCmdFirstRecentFile, kCmdLastRecentFile,
+                   [this](int id) { OpenRecentFile(id - kCmdFirstRecentFile); },
                    [this](CCmdUI& ui) {
-                       ui.Enable(openImage && ui.Id() - CommandTable::kFirstRecentFile < m_recent.Size());
+                       ui.Enable(openImage && ui.Id() - kCmdFirstRecentFile < m_recent.Size());
                    });
-    OnCommand(32789, [] { CApplication::Instance().SaveAll(); });
-    OnCommand(32771, [] { OnFileOpenImage(); }, canCreate(kImageTemplate));
-    OnCommand(32804, [] { CApplication::Instance().NewImage(); }, canCreate(kImageTemplate));
-    OnCommand(32816, [] { CApplication::Instance().Acquire(); }, canCreate(kImageTemplate));
-    OnCommand(2022, [] { CApplication::Instance().PasteToNewImage(); }, [this](CCmdUI& ui) {
+    OnCommand(kCmdFileSaveAll, [] { CApplication::Instance().SaveAll(); });
+    OnCommand(kCmdFileOpenImage, [] { OnFileOpenImage(); }, canCreate(kImageTemplate));
+    OnCommand(kCmdFileNewImage, [] { CApplication::Instance().NewImage(); }, canCreate(kImageTemplate));
+    OnCommand(kCmdFileAcquire, [] { CApplication::Instance().Acquire(); }, canCreate(kImageTemplate));
+    OnCommand(kCmdEditPasteToNewImage, [] { CApplication::Instance().PasteToNewImage(); }, [this](CCmdUI& ui) {
         ui.Enable(ImageTemplate()->CanCreate() && KitClipboardHasImage());
     });
-    OnCommand(57605, [this] { OnFilePageSetup(); });
-    OnCommand(57665, [this] { OnAppExit(); });
+    OnCommand(kCmdFilePageSetup, [this] { OnFilePageSetup(); });
+    OnCommand(kCmdFileExit, [this] { OnAppExit(); });
     for (const auto& mc : kModeCommands) {
         const int mode = mc[1];
         OnCommand(mc[0], [this, mode] { SetMouseMode(mode); }, [this, mode](CCmdUI& ui) {
@@ -735,21 +743,23 @@ void CTeskApp::RegisterCommands()
             ui.SetCheck(GetMouseMode() == mode);
         });
     }
-    OnCommandRange(6500, 6509, [](int id) { CApplication::Instance().SetCursorWidth(2 * (id - 6500) + 1); }, [](CCmdUI& ui) {
+    OnCommandRange(kCmdFirstPenSize, kCmdLastPenSize, [](int id) {
+        CApplication::Instance().SetCursorWidth(2 * (id - kCmdFirstPenSize) + 1);
+    }, [](CCmdUI& ui) {
         ui.Enable();
-        ui.SetCheck(Opt(IntOpt::CursorWindowSize) == ui.Id() - 6500);
+        ui.SetCheck(Opt(IntOpt::CursorWindowSize) == ui.Id() - kCmdFirstPenSize);
     });
-    OnCommandRange(6600, 6601, [](int id) {
-        if (id == 6601)
+    OnCommandRange(kCmdToolsCursorSquare, kCmdToolsCursorRound, [](int id) {
+        if (id == kCmdToolsCursorRound)
             CApplication::Instance().SetRoundCursor();
         else
             CApplication::Instance().SetSquareCursor();
     }, [](CCmdUI& ui) {
         ui.Enable();
-        ui.SetCheck(Opt(IntOpt::CursorWindowShape) == ui.Id() - 6600);
+        ui.SetCheck(Opt(IntOpt::CursorWindowShape) == ui.Id() - kCmdToolsCursorSquare);
     });
-    OnCommand(32987, [] { OpenMeasurementSettings(-1); });
-    OnCommand(32981, [this] {
+    OnCommand(kCmdMeasurementsSettings, [] { OpenMeasurementSettings(-1); });
+    OnCommand(kCmdViewGraph, [this] {
         if (GetPlotDoc())
             CApplication::Instance().HideGraph();
         else
@@ -758,9 +768,9 @@ void CTeskApp::RegisterCommands()
         ui.Enable(GetPlotDoc() != nullptr || GraphTemplate()->CanCreate());
         ui.SetCheck(GetPlotDoc() != nullptr);
     });
-    OnCommand(32779, [] { CRecorder::Instance().StartRecording(); },
+    OnCommand(kCmdMacroStartRecording, [] { CRecorder::Instance().StartRecording(); },
               [](CCmdUI& ui) { ui.Enable(!CRecorder::Instance().IsRecording()); });
-    OnCommand(32781, [] {
+    OnCommand(kCmdMacroPauseRecording, [] {
         CRecorder& r = CRecorder::Instance();
         if (r.IsRecordingPaused())
             r.ResumeRecording();
@@ -770,12 +780,12 @@ void CTeskApp::RegisterCommands()
         ui.Enable(CRecorder::Instance().IsRecording());
         ui.SetCheck(CRecorder::Instance().IsRecordingPaused());
     });
-    OnCommand(32780, [] {
+    OnCommand(kCmdMacroStopRecording, [] {
         if (CRecorder::Instance().IsRecording())
             CRecorder::Instance().StopRecording();
     }, [](CCmdUI& ui) { ui.Enable(CRecorder::Instance().IsRecording()); });
-    OnCommand(CommandTable::kMacroPause, [this] { OnMacroPause(); },
+    OnCommand(kCmdMacroPause, [this] { OnMacroPause(); },
               [this](CCmdUI& ui) { ui.Enable(IsMacroRunning() && !IsMacroPaused()); });
-    OnCommand(CommandTable::kMacroEnd, [this] { OnMacroEnd(); }, [this](CCmdUI& ui) { ui.Enable(IsMacroRunning()); });
-    OnCommand(57664, [this] { OnAppAbout(); });
+    OnCommand(kCmdMacroEnd, [this] { OnMacroEnd(); }, [this](CCmdUI& ui) { ui.Enable(IsMacroRunning()); });
+    OnCommand(kCmdHelpAbout, [this] { OnAppAbout(); });
 }

@@ -32,7 +32,7 @@ public:
     bool InitInstance(const QStringList& args);
     // Writes every option back; returns the program's exit code.
     int ExitInstance();
-    // File, Exit: refused while a macro is being recorded (10004).
+    // File, Exit: refused while a macro is being recorded (kMsgExitWhileRecording).
     void OnAppExit();
 
     void CheckFirstRun();
@@ -80,7 +80,7 @@ public:
     CDocument* OpenWorksheetFile(const QString& path);
     void ShowGraph(bool show);
     void RedrawGraph() override;
-    // 0, or 20945 at the first document that does not save.
+    // 0, or kMsgCancelled at the first document that does not save.
     int SaveAllDocuments();
     void EnableDocumentFrames(bool enable);
     int OpenMacroFile(const QString& path);

@@ -1,6 +1,7 @@
 #include "TeskCommandLineInfo.h"
 
 #include "core/ErrorReport.h"
+#include "core/MessageIds.h"
 
 namespace {
 const char* const kSwitches[] = {"Embedding", "Automation", "dde", "p", "pt", "LoadMacro", "RunMacro", "version"};
@@ -49,7 +50,7 @@ void TeskCommandLineInfo::ParseParam(const QString& param, bool isFlag, bool isL
             if (isLast) {
                 ++missingFileSwitches;
                 if (report)
-                    ReportError(15008);
+                    ReportError(kMsgCommandLineNoFile);
             }
             return;
         }

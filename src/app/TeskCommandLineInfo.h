@@ -9,7 +9,7 @@ public:
     enum class Shell { Nothing, Print, PrintTo };
 
     // Parses the arguments after the program name. A LoadMacro or RunMacro switch with no
-    // file after it reports message 15008 (unless `report` is false).
+    // file after it reports kMsgCommandLineNoFile (unless `report` is false).
     void Parse(const QStringList& args, bool report = true);
     // One parameter, as the framework hands it over: without its switch character when it is a flag.
     void ParseParam(const QString& param, bool isFlag, bool isLast, bool report = true);
@@ -25,7 +25,7 @@ public:
     QStringList printerArgs; // printer, driver, port after /pt
     QString runMacroFile;
     QString loadMacroFile;
-    int missingFileSwitches = 0; // switches reported with 15008
+    int missingFileSwitches = 0; // switches reported with kMsgCommandLineNoFile
 
 private:
     int m_pending = 0; // 1 LoadMacro, 2 RunMacro

@@ -1,6 +1,7 @@
 #include "AutomationUtil.h"
 
 #include "ErrorReport.h"
+#include "MessageIds.h"
 
 #include "basic/BasicValue.h"
 
@@ -16,19 +17,19 @@ int CheckArray(const QVariant& v, Shape shape, int n, basic::ArrayRef* out)
     const bool values = shape == Shape::LongValues;
     // Anything but an array passed by reference is refused without reading from it.
     if (v.metaType() != QMetaType::fromType<basic::ArrayRef>())
-        return values ? 4045 : 4042;
+        return values ? kMsgBadValueArray : kMsgBadPointArray;
     const basic::ArrayRef a = v.value<basic::ArrayRef>();
     if (a.isNull())
-        return values ? 4045 : 4042;
+        return values ? kMsgBadValueArray : kMsgBadPointArray;
     // The element type itself, not only its size: a Single array is no Long array.
     const basic::Type want = shape == Shape::DoublePoints ? basic::Type::Double : basic::Type::Long;
     if (a.elementType() != want)
-        return shape == Shape::DoublePoints ? 4051 : 4041;
+        return shape == Shape::DoublePoints ? kMsgArrayNotDouble : kMsgArrayNotLong;
     if (a.dims() != 1)
-        return values ? 4045 : 4042;
+        return values ? kMsgBadValueArray : kMsgBadPointArray;
     const int64_t needed = values ? int64_t(n) : 2 * int64_t(n);
     if (int64_t(a.upperBound()) + 1 < needed)
-        return values ? 4046 : 4043;
+        return values ? kMsgValueArrayTooSmall : kMsgPointArrayTooSmall;
     *out = a;
     return 0;
 }
@@ -44,13 +45,13 @@ int ReadArray(const QVariant& v, Shape shape, int n, Store store)
         for (int64_t k = 0; k < count; ++k) {
             basic::Value e;
             if (!a.element(k, &e))
-                return ReportError(4044, kIconExclamation);
+                return ReportError(kMsgAutomationError, kIconExclamation);
             store(k, e);
         }
     } catch (const std::bad_alloc&) {
-        return ReportError(10002, kIconExclamation);
+        return ReportError(kMsgNoMemory, kIconExclamation);
     } catch (const basic::BasicError&) {
-        return ReportError(4044, kIconExclamation);
+        return ReportError(kMsgAutomationError, kIconExclamation);
     }
     return 0;
 }

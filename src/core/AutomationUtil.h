@@ -6,10 +6,12 @@
 
 // Unpacking the arrays that macros pass to automation methods. The variant holds the macro's
 // array by reference (a basic::ArrayRef). Each function returns 0 or the message id it
-// reported: 4041/4051 wrong element type, 4042/4045 not a one-dimensional array, 4043/4046
-// too few elements, 4044 an element that cannot be read (an array not starting at 0),
-// 10002 out of memory. A null output or a count of 0 returns 0 without looking at the
-// variant. Elements read before a failure stay in the output.
+// reported: kMsgArrayNotLong/kMsgArrayNotDouble wrong element type,
+// kMsgBadPointArray/kMsgBadValueArray not a one-dimensional array,
+// kMsgPointArrayTooSmall/kMsgValueArrayTooSmall too few elements, kMsgAutomationError an
+// element that cannot be read (an array not starting at 0), kMsgNoMemory out of memory. A null
+// output or a count of 0 returns 0 without looking at the variant. Elements read before a
+// failure stay in the output.
 
 // Elements 2i and 2i+1 are x and y of point i; the array must hold Long elements.
 int GetPointsFromArray(const QVariant& array, QPoint* out, int n);

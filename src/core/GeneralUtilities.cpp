@@ -2,6 +2,7 @@
 
 #include "ErrorReport.h"
 #include "MessageFormat.h"
+#include "MessageIds.h"
 #include "Numbers.h"
 #include "Prompter.h"
 #include "StringTable.h"
@@ -20,8 +21,9 @@ int CheckRangeText(const QString& label, int bound1, int bound2, int value)
     QString clean = label;
     clean.remove('&');
     clean.remove(':');
-    ShowAndLogError(FormatMessageText(StringTable::Get(2040), {value, clean, lo, hi}), 0, kIconExclamation);
-    return 2040;
+    ShowAndLogError(FormatMessageText(StringTable::Get(kMsgValueOutOfRange), {value, clean, lo, hi}), 0,
+                    kIconExclamation);
+    return kMsgValueOutOfRange;
 }
 
 int CheckRange(int labelStringId, int bound1, int bound2, int value)
@@ -46,8 +48,9 @@ int CheckRectangle(int left, int top, int right, int bottom, int width, int heig
     const bool inside = left >= 0 && top >= 0 && right < width && bottom < height;
     if ((!point || allowPoint) && inside)
         return 0;
-    ShowAndLogError(FormatMessageText(StringTable::Get(2047), {left, top, right, bottom}), 0, kIconExclamation);
-    return 2047;
+    ShowAndLogError(FormatMessageText(StringTable::Get(kMsgBadRectangle), {left, top, right, bottom}), 0,
+                    kIconExclamation);
+    return kMsgBadRectangle;
 }
 
 bool AskYesNo(const QString& text)
@@ -120,7 +123,7 @@ int RemoveFile(const QString& path)
 {
     if (QFile::remove(path))
         return 0;
-    return ReportErrorWithText(20618, path);
+    return ReportErrorWithText(kMsgFileNotDeleted, path);
 }
 
 int MapIntensityLinear(int value, int inLow, int inHigh, int outLow, int outHigh, double scale, int levels)

@@ -4,13 +4,13 @@
 #include <functional>
 
 // Range checks: 0 when the value lies between the bounds (either order, inclusive),
-// else message 2040 is reported and returned.
+// else kMsgValueOutOfRange is reported and returned.
 int CheckRange(int labelStringId, int bound1, int bound2, int value);
 int CheckRangeText(const QString& label, int bound1, int bound2, int value);
 // True when inside the bounds; otherwise reports `messageId` (when not 0) and is false.
 bool IsInRange(int value, int bound1, int bound2, int messageId);
 // 0 when the normalised rectangle (inclusive corners) lies in the image and is not a single
-// point (unless allowed); else message 2047 with the normalised corners.
+// point (unless allowed); else kMsgBadRectangle with the normalised corners.
 int CheckRectangle(int left, int top, int right, int bottom, int width, int height, bool allowPoint);
 
 bool AskYesNo(const QString& text);
@@ -40,7 +40,7 @@ QString GetProgramDirectory();
 QString GetPathFileName(const QString& path);
 QString GetPathWithoutExtension(const QString& path);
 bool FileExists(const QString& path);
-// Deletes a file; 20618 (reported, with the path) when it cannot.
+// Deletes a file; kMsgFileNotDeleted (reported, with the path) when it cannot.
 int RemoveFile(const QString& path);
 
 int MapIntensityLinear(int value, int inLow, int inHigh, int outLow, int outHigh, double scale, int levels);

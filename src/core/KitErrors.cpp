@@ -2,31 +2,34 @@
 
 #include "ErrorReport.h"
 #include "MessageFormat.h"
+#include "MessageIds.h"
 
 namespace {
-// Message id of a kit code, or 0 when the code has no entry.
+// Message id of a kit code, or 0 when the code has no entry. Within a range the ids run
+// down as the codes run up.
 int lookup(int code)
 {
-    if (code >= -171 && code <= -160) return 18076 - (code + 171);   // -171 -> 18076 ... -160 -> 18065
-    if (code == -151) return 18064;
-    if (code == -150) return 18063;
-    if (code >= -148 && code <= -140) return 18062 - (code + 148);   // -148 -> 18062 ... -140 -> 18054
-    if (code >= -134 && code <= -101) return 15004;
-    if (code == -100) return 20945;
-    if (code >= -90 && code <= -70) return 18051 - (code + 90);      // -90 -> 18051 ... -70 -> 18031
-    if (code >= -65 && code <= -63) return 18030 - (code + 65);      // -65 -> 18030 ... -63 -> 18028
-    if (code >= -62 && code <= -30) return 15003;
-    if (code >= -29 && code <= -21) return 18027 - (code + 29);      // -29 -> 18027 ... -21 -> 18019
-    if (code >= -19 && code <= -4) return 18018 - (code + 19);       // -19 -> 18018 ... -4 -> 18003
-    if (code == -3) return 10002;
-    if (code == -2) return 18001;
-    if (code == -1 || code == 0) return 10002;
+    if (code >= -171 && code <= -160) return kMsgIsisNotInstalled - (code + 171); // -160: 18065
+    if (code == -151) return kMsgKitDialogError;
+    if (code == -150) return kMsgKitDialogCancelled;
+    if (code >= -148 && code <= -140) return kMsgFlashPixError - (code + 148); // -140: 18054
+    if (code >= -134 && code <= -101) return kMsgFlashPixNumber;
+    if (code == -100) return kMsgCancelled;
+    if (code >= -90 && code <= -70) return kMsgKitCancelled - (code + 90); // -70: 18031
+    if (code >= -65 && code <= -63) return kMsgStampNotFound - (code + 65); // -63: 18028
+    if (code >= -62 && code <= -30) return kMsgKitInternal;
+    if (code >= -29 && code <= -21) return kMsgEscapePressed - (code + 29); // -21: 18019
+    if (code >= -19 && code <= -4) return kMsgCrcError - (code + 19); // -4: 18003
+    if (code == -3) return kMsgNoMemory;
+    if (code == -2) return kMsgBadBitmapHandle;
+    if (code == -1 || code == 0) return kMsgNoMemory;
     return 0;
 }
 
 bool carriesFileName(int id)
 {
-    return (id >= 18003 && id <= 18009) || id == 18011 || id == 18013 || id == 18014 || id == 18060;
+    return (id >= kMsgFileSeekFailed && id <= kMsgFileNotFound) || id == kMsgSubtypeNotSupported
+           || id == kMsgFileNotAccessible || id == kMsgUnknownCompression || id == kMsgLzwNotSupported;
 }
 } // namespace
 
@@ -37,8 +40,9 @@ int KitErrorToMessageId(int kitCode)
     int id = lookup(kitCode);
     if (id != 0)
         return id;
-    LogErrorAt(382, "KitErrors.cpp", FormatMessageText("Unexpected Imaging Kit Error %d", {kitCode}), 15006);
-    return 15006;
+    LogErrorAt(382, "KitErrors.cpp", FormatMessageText("Unexpected Imaging Kit Error %d", {kitCode}),
+               kMsgKitUnexpected);
+    return kMsgKitUnexpected;
 }
 
 int ReportKitError(int kitCode, const QString& fileName, const std::source_location& where)
@@ -46,9 +50,9 @@ int ReportKitError(int kitCode, const QString& fileName, const std::source_locat
     if (kitCode == 1)
         return 0;
     const int id = KitErrorToMessageId(kitCode);
-    if (id == 20945)
+    if (id == kMsgCancelled)
         return id;
-    if (id == 15003 || id == 15004 || id == 15006)
+    if (id == kMsgKitInternal || id == kMsgFlashPixNumber || id == kMsgKitUnexpected)
         return ReportErrorWithNumber(id, kitCode, kIconExclamation, where);
     if (carriesFileName(id))
         return ReportErrorWithText(id, fileName, kIconExclamation, where);

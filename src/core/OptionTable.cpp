@@ -1,6 +1,7 @@
 #include "OptionTable.h"
 
 #include "ErrorReport.h"
+#include "MessageIds.h"
 #include "Settings.h"
 #include "StringTable.h"
 
@@ -183,7 +184,7 @@ int SaveOptions()
         ok = CSettings::WriteString(QString(), o.name, o.value) && ok;
     ok = CSettings::Sync() && ok;
     if (!ok)
-        return ReportError(10006);
+        return ReportError(kMsgOptionNotSaved);
     return 0;
 }
 

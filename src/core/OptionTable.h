@@ -141,8 +141,8 @@ std::vector<CStringOption>& StringOptions();
 // Defines every option at its default, then loads the stored values.
 void DefineOptions();
 int LoadOptions();
-// Writes every option; a failed write is reported once (message 10006) and the rest are
-// still written. Returns 0 or 10006.
+// Writes every option; a failed write is reported once (kMsgOptionNotSaved) and the rest are
+// still written. Returns 0 or kMsgOptionNotSaved.
 int SaveOptions();
 } // namespace OptionTable
 

@@ -3,6 +3,7 @@
 #include "AppString.h"
 #include "ErrorReport.h"
 #include "MacroState.h"
+#include "MessageIds.h"
 #include "Numbers.h"
 
 #include <QFileInfo>
@@ -36,7 +37,7 @@ int withMemoryReport(F&& build)
         build();
         return 0;
     } catch (const std::bad_alloc&) {
-        return ReportError(10002);
+        return ReportError(kMsgNoMemory);
     }
 }
 

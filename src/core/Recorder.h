@@ -155,7 +155,7 @@ int RecordCall4IntLongArray(const QString& obj, const QString& method, int a, in
                             std::span<const int> values);
 int RecordCall3PointPairs2Str(const QString& obj, const QString& method, std::span<const QPoint, 3> imagePoints,
                               std::span<const QPointF, 3> unitPoints, const QString& s1, const QString& s2);
-// `plane` 0 to 4. 10002 (reported) when the lists find no memory.
+// `plane` 0 to 4. kMsgNoMemory (reported) when the lists find no memory.
 int RecordIntensityThreshold(const QString& obj, const QString& method, int plane, int count,
                              std::span<const RecordRange> ranges);
 int RecordColorThreshold(const QString& obj, const QString& method, int plane, int flag, int count,

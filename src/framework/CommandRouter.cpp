@@ -1,5 +1,6 @@
 #include "CommandRouter.h"
 
+#include "CommandIds.h"
 #include "CommandTable.h"
 
 #include "core/Prompter.h"
@@ -83,7 +84,7 @@ const CCmdTarget::Entry* CCommandRouter::FindEntry(int id) const
 
 bool CCommandRouter::Execute(int id)
 {
-    if (m_locked && m_locked() && id != CommandTable::kMacroPause && id != CommandTable::kMacroEnd) {
+    if (m_locked && m_locked() && id != kCmdMacroPause && id != kCmdMacroEnd) {
         Prompter().Beep();
         return true;
     }

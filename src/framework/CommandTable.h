@@ -1,4 +1,6 @@
 #pragma once
+#include "CommandIds.h"
+
 #include <vector>
 
 // The program's menus, accelerators and toolbar button lists as data.
@@ -14,14 +16,6 @@ struct MenuItem {
 };
 constexpr int kSeparator = -1;
 
-// Ids that stand for lists the menus fill at run time.
-constexpr int kFirstRecentFile = 57616;
-constexpr int kLastRecentFile = 57631;
-constexpr int kFirstLibraryMacro = 33000;
-constexpr int kLastLibraryMacro = 33029;
-constexpr int kMacroPause = 32857;
-constexpr int kMacroEnd = 32858;
-
 const std::vector<MenuItem>& MainMenu();
 
 struct Accelerator {
@@ -30,6 +24,18 @@ struct Accelerator {
 };
 // Shortcuts besides those of the menu items.
 const std::vector<Accelerator>& ExtraAccelerators();
+
+// The toolbars, in the order of the View > Toolbars menu. An id is also the string of the
+// bar's name, but for the Standard bar's.
+enum ToolbarId : int {
+    kAnnotationBar = 171,
+    kImageProcessingBar = 138,
+    kMacroBar = 139,
+    kMeasurementBar = 173,
+    kRecordingBar = 136,
+    kStandardBar = 128,
+    kUserBar = 172,
+};
 
 struct ToolbarInfo {
     int barId;

@@ -1,12 +1,14 @@
 #include "Document.h"
 
 #include "ChildFrame.h"
+#include "CommandIds.h"
 #include "DocManager.h"
 #include "DocTemplate.h"
 #include "FrameworkHost.h"
 #include "View.h"
 
 #include "core/MessageFormat.h"
+#include "core/MessageIds.h"
 #include "core/Prompter.h"
 #include "core/StringTable.h"
 
@@ -14,12 +16,12 @@
 
 CDocument::CDocument()
 {
-    OnCommand(57602, [this] {
+    OnCommand(kCmdFileClose, [this] {
         if (SaveModified())
             OnCloseDocument();
     });
-    OnCommand(57603, [this] { DoFileSave(); });
-    OnCommand(57604, [this] { DoSave(QString()); });
+    OnCommand(kCmdFileSave, [this] { DoFileSave(); });
+    OnCommand(kCmdFileSaveAs, [this] { DoSave(QString()); });
 }
 
 CDocument::~CDocument()
@@ -119,7 +121,7 @@ bool CDocument::SaveModified()
 {
     if (!IsModified())
         return true;
-    switch (Prompter().MessageBox(FormatMessageText(StringTable::Get(61442), {SaveQuestionName()}), QString(),
+    switch (Prompter().MessageBox(FormatMessageText(StringTable::Get(kMsgSaveChanges), {SaveQuestionName()}), QString(),
                                   CPrompter::Buttons::YesNoCancel, CPrompter::Icon::Warning, false)) {
     case CPrompter::Yes:
         return SaveBeforeClose();

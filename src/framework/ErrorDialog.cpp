@@ -2,6 +2,7 @@
 
 #include "core/ErrorReport.h"
 #include "core/GeneralUtilities.h"
+#include "core/MessageIds.h"
 #include "core/Prompter.h"
 #include "core/StringTable.h"
 
@@ -57,5 +58,6 @@ void CErrorDialog::OnExplainFurther()
     if (m_helpFlag)
         ShowHelpContext(m_messageId);
     else
-        Prompter().MessageBox(StringTable::Get(15001), QString(), CPrompter::Buttons::Ok, CPrompter::Icon::Information, false);
+        Prompter().MessageBox(StringTable::Get(kMsgNoMoreHelp), QString(), CPrompter::Buttons::Ok,
+                              CPrompter::Icon::Information, false);
 }

@@ -14,7 +14,7 @@ public:
     QString Text() const;
     bool HelpFlag() const { return m_helpFlag; }
 
-    // "&Explain Further...": the help topic of the message, or message 15001.
+    // "&Explain Further...": the help topic of the message, or kMsgNoMoreHelp.
     void OnExplainFurther();
 
 private:

@@ -1,6 +1,7 @@
 #include "MainFrame.h"
 
 #include "ChildFrame.h"
+#include "CommandIds.h"
 #include "CommandRouter.h"
 #include "CommandTable.h"
 #include "DocManager.h"
@@ -17,6 +18,7 @@
 #include "core/ErrorReport.h"
 #include "core/MacroState.h"
 #include "core/MessageFormat.h"
+#include "core/MessageIds.h"
 #include "core/OptionTable.h"
 #include "core/Prompter.h"
 #include "core/Settings.h"
@@ -46,8 +48,10 @@ struct AnnotationTool {
     int value;
 };
 constexpr AnnotationTool kAnnotationTools[] = {
-    {32949, 0}, {32943, 1}, {32967, 2}, {32947, 3}, {32944, 4}, {32948, 5},
-    {32963, 6}, {32945, 7}, {32950, 8}, {32941, 10}, {32942, 11},
+    {kCmdToolsAnnotationSelect, 0},   {kCmdToolsAnnotationLine, 1},      {kCmdToolsAnnotationRectangle, 2},
+    {kCmdToolsAnnotationEllipse, 3},  {kCmdToolsAnnotationPolylines, 4}, {kCmdToolsAnnotationPolygon, 5},
+    {kCmdToolsAnnotationArrow, 6},    {kCmdToolsAnnotationFreehand, 7},  {kCmdToolsAnnotationHighlight, 8},
+    {kCmdToolsAnnotationText, 10},    {kCmdToolsAnnotationNote, 11},
 };
 constexpr int kAnnotationMode = 7;
 } // namespace
@@ -55,7 +59,7 @@ constexpr int kAnnotationMode = 7;
 CMainFrame::CMainFrame(CFrameworkHost* app, CCmdTarget* appCommands, QWidget* parent)
     : QMainWindow(parent), m_app(app), m_appCommands(appCommands), m_mdi(new QMdiArea(this)), m_router(new CCommandRouter(this))
 {
-    setWindowTitle(StringTable::Get(57344));
+    setWindowTitle(StringTable::Get(kTextProductName));
     ToolbarIcons::InstallFallbackTheme();
     setWindowIcon(ToolbarIcons::ProgramIcon());
     m_mdi->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -124,15 +128,15 @@ void CMainFrame::RegisterCommands()
         });
         OnCommand(bar.customizeId, [this, barId] { CustomizeBar(barId); });
     }
-    OnCommand(59393, [this] { statusBar()->setVisible(statusBar()->isHidden()); },
+    OnCommand(kCmdViewStatusBar, [this] { statusBar()->setVisible(statusBar()->isHidden()); },
               [this](CCmdUI& ui) {
                   ui.Enable();
                   ui.SetCheck(!statusBar()->isHidden());
               });
-    OnCommand(11004, [this] { OnCloseAll(); });
-    OnCommand(57650, [this] { m_mdi->cascadeSubWindows(); });
-    OnCommand(57651, [this] { m_mdi->tileSubWindows(); });
-    OnCommand(57649, [this] {
+    OnCommand(kCmdWindowCloseAll, [this] { OnCloseAll(); });
+    OnCommand(kCmdWindowCascade, [this] { m_mdi->cascadeSubWindows(); });
+    OnCommand(kCmdWindowTile, [this] { m_mdi->tileSubWindows(); });
+    OnCommand(kCmdWindowArrangeIcons, [this] {
         // Minimised windows line up along the bottom edge.
         int x = 0;
         for (QMdiSubWindow* w : m_mdi->subWindowList())
@@ -141,7 +145,7 @@ void CMainFrame::RegisterCommands()
                 x += w->width();
             }
     });
-    OnCommand(57669, [] { QWhatsThis::enterWhatsThisMode(); });
+    OnCommand(kCmdHelpContext, [] { QWhatsThis::enterWhatsThisMode(); });
     for (const AnnotationTool& t : kAnnotationTools) {
         const int value = t.value;
         OnCommand(t.id,
@@ -156,26 +160,26 @@ void CMainFrame::RegisterCommands()
                       ui.SetCheck(m_app && m_app->GetAnnotationTool() == value);
                   });
     }
-    // The two tool windows toggle alike; a window that cannot be made reports 10002.
+    // The two tool windows toggle alike; a window that cannot be made reports kMsgNoMemory.
     auto toolWindow = [this](int id, std::function<int()> CMainFrame::*toggle, std::function<bool()> CMainFrame::*open) {
         OnCommand(id, [this, toggle] {
             if ((this->*toggle) && (this->*toggle)() != 0)
-                ReportError(10002);
+                ReportError(kMsgNoMemory);
         }, [this, toggle, open](CCmdUI& ui) {
             ui.Enable(bool(this->*toggle));
             ui.SetCheck((this->*open) && (this->*open)());
         });
     };
-    toolWindow(32841, &CMainFrame::toggleMagnifier, &CMainFrame::magnifierOpen);
-    toolWindow(32815, &CMainFrame::toggleKeyboardPointer, &CMainFrame::keyboardPointerOpen);
-    OnCommandRange(CommandTable::kFirstLibraryMacro, CommandTable::kLastLibraryMacro,
+    toolWindow(kCmdToolsMagnifyingGlass, &CMainFrame::toggleMagnifier, &CMainFrame::magnifierOpen);
+    toolWindow(kCmdToolsKeyboardPointer, &CMainFrame::toggleKeyboardPointer, &CMainFrame::keyboardPointerOpen);
+    OnCommandRange(kCmdFirstLibraryMacro, kCmdLastLibraryMacro,
                    [this](int id) {
                        if (runLibraryMacro)
-                           runLibraryMacro(id - CommandTable::kFirstLibraryMacro);
+                           runLibraryMacro(id - kCmdFirstLibraryMacro);
                    },
                    [this](CCmdUI& ui) {
                        ui.Enable(runLibraryMacro && macroCount
-                                 && ui.Id() - CommandTable::kFirstLibraryMacro < macroCount());
+                                 && ui.Id() - kCmdFirstLibraryMacro < macroCount());
                    });
 }
 
@@ -207,8 +211,8 @@ void CMainFrame::BuildMenus()
             parent->addSeparator();
             continue;
         }
-        if (m.id == CommandTable::kFirstRecentFile) {
-            for (int id = CommandTable::kFirstRecentFile; id <= CommandTable::kLastRecentFile; ++id)
+        if (m.id == kCmdFirstRecentFile) {
+            for (int id = kCmdFirstRecentFile; id <= kCmdLastRecentFile; ++id)
                 parent->addAction(m_router->Action(id));
             continue;
         }
@@ -354,7 +358,7 @@ void CMainFrame::OnCloseAll()
         return;
     // One refusal, not one per image, while a macro waits on its documents.
     if (MacroState::IsMacroPaused()) {
-        ReportError(2010);
+        ReportError(kMsgMacroPaused);
         return;
     }
     CDocManager& docs = m_app->DocManager();
@@ -365,7 +369,7 @@ void CMainFrame::OnCloseAll()
 
 void CMainFrame::UpdateTitle()
 {
-    const QString app = StringTable::Get(57344);
+    const QString app = StringTable::Get(kTextProductName);
     CDocument* doc = GetActiveDocument();
     setWindowTitle(doc ? FormatMessageText("%s - [%s]", {app, doc->GetTitle()}) : app);
 }
@@ -374,12 +378,13 @@ void CMainFrame::UpdateRecentFileItems()
 {
     const int count = m_app ? m_app->RecentFiles().Size() : 0;
     for (int i = 0; i < CRecentFileList::kSize; ++i) {
-        QAction* a = m_router->Action(CommandTable::kFirstRecentFile + i);
+        QAction* a = m_router->Action(kCmdFirstRecentFile + i);
         if (i < count)
             a->setText(m_app->RecentFiles().MenuText(i));
         else if (i == 0)
-            a->setText(StringTable::Get(57616).isEmpty() ? QStringLiteral("Recent File")
-                                                         : CCommandRouter::TooltipOf(57616));
+            a->setText(StringTable::Get(kCmdFirstRecentFile).isEmpty()
+                           ? QStringLiteral("Recent File")
+                           : CCommandRouter::TooltipOf(kCmdFirstRecentFile));
         a->setVisible(i < count || i == 0);
     }
 }
@@ -426,16 +431,17 @@ void CMainFrame::UpdateWindowMenu()
 bool CMainFrame::QueryClose()
 {
     if (!m_menusEnabled) {
-        if (Prompter().MessageBox(StringTable::Get(132), StringTable::Get(57344), CPrompter::Buttons::YesNo,
-                                  CPrompter::Icon::Question, false) != CPrompter::Yes)
+        if (Prompter().MessageBox(StringTable::Get(kMsgExitWhileBusy), StringTable::Get(kTextProductName),
+                                  CPrompter::Buttons::YesNo, CPrompter::Icon::Question, false)
+            != CPrompter::Yes)
             return false;
     }
     if (MacroState::IsRecording()) {
-        ReportError(10004);
+        ReportError(kMsgExitWhileRecording);
         return false;
     }
     if (MacroState::IsMacroRunning()) {
-        ReportError(11005);
+        ReportError(kMsgMacroStillRunning);
         return false;
     }
     // Each macro editor may still hold unsaved work; its cancel stays silently.
@@ -552,7 +558,7 @@ void CMainFrame::RestoreBarState(bool firstRun)
 {
     if (firstRun) {
         for (CQuibToolBar* b : m_bars)
-            b->setVisible(b->BarId() == 128);
+            b->setVisible(b->BarId() == CommandTable::kStandardBar);
         return;
     }
     const QByteArray state = QByteArray::fromBase64(CSettings::GetString("ControlBars", "State", QString()).toLatin1());
@@ -562,6 +568,6 @@ void CMainFrame::RestoreBarState(bool firstRun)
 
 void CMainFrame::OnFirstRun()
 {
-    if (CQuibToolBar* rec = Toolbar(136))
+    if (CQuibToolBar* rec = Toolbar(CommandTable::kRecordingBar))
         rec->hide();
 }

@@ -6,6 +6,7 @@
 
 #include "core/ErrorReport.h"
 #include "core/MacroState.h"
+#include "core/MessageIds.h"
 #include "core/StringTable.h"
 
 #include <QEvent>
@@ -102,7 +103,7 @@ bool CProgressWnd::SetProgress(long long position, long long total, const QStrin
     const bool cancelled = PumpHelper::Pump(m_cancellable);
     if (cancelled) {
         if (reportCancel)
-            ReportError(20945);
+            ReportError(kMsgCancelled);
         if (MacroState::IsMacroRunning())
             MacroState::EndAllMacros();
     }

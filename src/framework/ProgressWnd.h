@@ -17,7 +17,7 @@ public:
     CProgressWnd(const CProgressWnd&) = delete;
     CProgressWnd& operator=(const CProgressWnd&) = delete;
 
-    // True when the user cancelled with Esc; then, with `reportCancel`, 20945 has been
+    // True when the user cancelled with Esc; then, with `reportCancel`, kMsgCancelled has been
     // shown, and a running macro is halted. An update reached from the pump of another
     // update does nothing and returns false.
     bool SetProgress(long long position, long long total, const QString& text, bool reportCancel);

@@ -1,5 +1,6 @@
 #include "QuibToolBar.h"
 
+#include "CommandIds.h"
 #include "CommandRouter.h"
 #include "CustomizeToolbarDialog.h"
 #include "ToolbarIcons.h"
@@ -150,8 +151,8 @@ void CQuibToolBar::Customize()
 void CQuibToolBar::ShowPopup(const QPoint& global)
 {
     QMenu popup(this);
-    QAction* customize = popup.addAction(StringTable::Get(kCustomizeCommand));
-    customize->setData(kCustomizeCommand);
+    QAction* customize = popup.addAction(StringTable::Get(kCmdToolbarCustomize));
+    customize->setData(kCmdToolbarCustomize);
     if (popup.exec(global) == customize)
         Customize();
 }

@@ -8,7 +8,6 @@ class CCommandRouter;
 class CQuibToolBar : public QToolBar {
     Q_OBJECT
 public:
-    static constexpr int kCustomizeCommand = 22000;
     static constexpr int kHelpContext = 136448;
 
     CQuibToolBar(CCommandRouter* router, QWidget* parent = nullptr);

@@ -2,6 +2,7 @@
 
 #include "ErrorDialog.h"
 
+#include "core/MessageIds.h"
 #include "core/StringTable.h"
 
 #include <QApplication>
@@ -18,7 +19,7 @@ int CWidgetPrompter::MessageBox(const QString& text, const QString& caption, But
 {
     QMessageBox box(parentless ? nullptr : QApplication::activeWindow());
     box.setText(text);
-    box.setWindowTitle(caption.isEmpty() ? StringTable::Get(57344) : caption);
+    box.setWindowTitle(caption.isEmpty() ? StringTable::Get(kTextProductName) : caption);
     switch (icon) {
     case Icon::Information: box.setIcon(QMessageBox::Information); break;
     case Icon::Warning: box.setIcon(QMessageBox::Warning); break;

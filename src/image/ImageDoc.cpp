@@ -9,11 +9,13 @@
 #include "core/KitErrors.h"
 #include "core/MacroState.h"
 #include "core/MessageFormat.h"
+#include "core/MessageIds.h"
 #include "core/OptionTable.h"
 #include "core/Prompter.h"
 #include "core/Recorder.h"
 #include "core/StringTable.h"
 #include "framework/ChildFrame.h"
+#include "framework/CommandIds.h"
 #include "framework/DocManager.h"
 #include "framework/FrameworkHost.h"
 #include "framework/Guards.h"
@@ -31,16 +33,8 @@
 
 namespace {
 
-constexpr int kMsgNoMemory = 10002;
-constexpr int kMsgMacroPaused = 2010;
-constexpr int kMsgInUse = 11006;
-constexpr int kMsgInternal = 20403;
-constexpr int kMsgCanceled = 20945;
 constexpr int kTextLoading = 20967;
 constexpr int kTextSaveAsTitle = 20795;
-constexpr int kMsgSideFileIsImage = 24001;
-constexpr int kMsgReplaceFailedSideFile = 24002;
-constexpr int kMsgOverwrite = 24003;
 constexpr int kSaveDialogFlags = 0x36;
 constexpr int kPathMax = 260;
 constexpr int kProgressPixels = 1000000;
@@ -425,7 +419,7 @@ bool CImageDoc::MaySideFile(const QString& sideFile, const QString& imagePath, b
     const QString key = QFileInfo(sideFile).absoluteFilePath();
     if (!m_failedSideFiles.contains(key))
         return true;
-    if (!AskYesNo(FormatMessageText(StringTable::Get(kMsgReplaceFailedSideFile), {sideFile})))
+    if (!AskYesNo(FormatMessageText(StringTable::Get(kMsgSideFileUnreadable), {sideFile})))
         return false;
     m_failedSideFiles.remove(key);
     return true;
@@ -476,17 +470,17 @@ int CImageDoc::SaveAs(const QString& path, int format, int bitsPerPixel, int qua
         if (CDocTemplate* t = GetDocTemplate())
             if (CDocManager* mgr = t->Manager())
                 if (CDocument* other = mgr->FindOpenDocument(path); other && other != this)
-                    return ReportErrorWithText(kMsgInUse, path);
+                    return ReportErrorWithText(kMsgImageInUse, path);
     if (FileExists(path)) {
         switch (overwrite) {
         case 0:
             if (!AskYesNo(FormatMessageText(StringTable::Get(kMsgOverwrite), {path})))
-                return kMsgCanceled;
+                return kMsgCancelled;
             break;
         case 1:
             break;
         case 2:
-            return kMsgCanceled;
+            return kMsgCancelled;
         default:
             // Reporting an error and then replacing the file anyway would be the worst of both.
             return ReportError(kMsgInternal);
@@ -519,7 +513,7 @@ int CImageDoc::SaveAsCommand()
     record.options = copy;
     const int rc = Dialogs().save ? Dialogs().save(record) : kit::ErrDialogCancelled;
     if (rc == kit::ErrDialogCancelled)
-        return kMsgCanceled;
+        return kMsgCancelled;
     if (rc != kit::Ok)
         return ReportKitError(rc, record.fileName);
 
@@ -637,22 +631,22 @@ int CImageDoc::MakePermanent()
 void CImageDoc::RegisterCommands()
 {
     RegisterMeasureCommands();
-    OnCommand(57602, [this] {
+    OnCommand(kCmdFileClose, [this] {
         if (!CloseRefused(true) && SaveModified())
             OnCloseDocument();
     });
-    OnCommand(57603, [this] { DoSave(GetPathName()); });
-    OnCommand(57604, [this] { SaveAsCommand(); });
-    OnCommand(57643, [this] { Undo(); }, [this](CCmdUI& ui) { ui.Enable(CanUndo()); });
-    OnCommand(32823, [this] { OnRestore(); });
-    OnCommand(32788, [this] { OnRotateAnyAngle(); });
-    OnCommand(32784, [this] { Rotate(90, true, 0, 0, 0); });
-    OnCommand(32785, [this] { Rotate(180, true, 0, 0, 0); });
-    OnCommand(32786, [this] { Rotate(270, true, 0, 0, 0); });
-    OnCommand(32852, [this] { OnResizeCommand(false); });
-    OnCommand(32853, [this] { OnResizeCommand(true); });
-    OnCommand(32773, [this] { FlipHorizontal(); });
-    OnCommand(32782, [this] { FlipVertical(); });
-    OnCommand(32821, [this] { Duplicate(); });
-    OnCommand(32920, [this] { SetZoomLevel(1.0); });
+    OnCommand(kCmdFileSave, [this] { DoSave(GetPathName()); });
+    OnCommand(kCmdFileSaveAs, [this] { SaveAsCommand(); });
+    OnCommand(kCmdEditUndo, [this] { Undo(); }, [this](CCmdUI& ui) { ui.Enable(CanUndo()); });
+    OnCommand(kCmdImageRestore, [this] { OnRestore(); });
+    OnCommand(kCmdImageRotateAnyAngle, [this] { OnRotateAnyAngle(); });
+    OnCommand(kCmdImageRotate90, [this] { Rotate(90, true, 0, 0, 0); });
+    OnCommand(kCmdImageRotate180, [this] { Rotate(180, true, 0, 0, 0); });
+    OnCommand(kCmdImageRotate270, [this] { Rotate(270, true, 0, 0, 0); });
+    OnCommand(kCmdImageResize, [this] { OnResizeCommand(false); });
+    OnCommand(kCmdImageResample, [this] { OnResizeCommand(true); });
+    OnCommand(kCmdImageFlipHorizontal, [this] { FlipHorizontal(); });
+    OnCommand(kCmdImageFlipVertical, [this] { FlipVertical(); });
+    OnCommand(kCmdImageDuplicate, [this] { Duplicate(); });
+    OnCommand(kCmdViewNormalView, [this] { SetZoomLevel(1.0); });
 }

@@ -191,7 +191,8 @@ private:
     };
     int RunGeometry(Geometry kind, const GeometryArgs& args);
     int RunSizing(Geometry kind, int width, int height);
-    // 0 when the image has a file to come back from; else 20413 or 18009, reported.
+    // 0 when the image has a file to come back from; else kMsgNeverSaved or kMsgFileNotFound,
+    // reported.
     int CheckRestorable() const;
     int GeometryOnBitmap(Geometry kind, const GeometryArgs& args, CTeskBitmap* bitmap, bool plane);
     int TransformAnnotations(Geometry kind, const GeometryArgs& args, int oldWidth, int oldHeight);

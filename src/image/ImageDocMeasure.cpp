@@ -3,9 +3,11 @@
 
 #include "MeasureCommands.h"
 
+#include "framework/CommandIds.h"
+
 void CImageDoc::RegisterMeasureCommands()
 {
-    OnCommand(32980, [this] { OnCountObjectsCommand(*this); });
-    OnCommand(32979, [this] { OnMeasureObjectsCommand(*this); });
-    OnCommand(32887, [this] { OnEliminateObjectCommand(*this); });
+    OnCommand(kCmdMeasurementsCountObjects, [this] { OnCountObjectsCommand(*this); });
+    OnCommand(kCmdMeasurementsMeasureObjects, [this] { OnMeasureObjectsCommand(*this); });
+    OnCommand(kCmdEliminateObject, [this] { OnEliminateObjectCommand(*this); });
 }

@@ -6,6 +6,7 @@
 #include "analysis/Measurement.h"
 #include "analysis/OverlayDC.h"
 #include "core/KitErrors.h"
+#include "core/MessageIds.h"
 #include "core/OptionTable.h"
 #include "framework/FrameworkHost.h"
 #include "framework/View.h"
@@ -131,7 +132,7 @@ int CImageDocMeasuredImage::DrawPlaneLine(int index, CIntPoint a, CIntPoint b, b
 {
     CTeskOverlay* plane = m_doc.GetOverlay(index);
     if (!plane)
-        return 10002;
+        return kMsgNoMemory;
     const QPoint from(a.x, a.y), to(b.x, b.y);
     const int rc = plane->DrawLine(&from, &to, set);
     return rc == kit::Ok ? 0 : ReportKitError(rc);
@@ -141,7 +142,7 @@ int CImageDocMeasuredImage::DrawPlaneText(int index, int x, int y, const QString
 {
     CTeskOverlay* plane = m_doc.GetOverlay(index);
     if (!plane)
-        return 10002;
+        return kMsgNoMemory;
     COverlayDC dc(plane);
     if (dc.GetStatus())
         return dc.GetStatus();

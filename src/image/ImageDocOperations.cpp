@@ -7,6 +7,7 @@
 #include "core/ErrorReport.h"
 #include "core/GeneralUtilities.h"
 #include "core/KitErrors.h"
+#include "core/MessageIds.h"
 #include "core/OptionTable.h"
 #include "core/Recorder.h"
 #include "core/StringTable.h"
@@ -16,16 +17,6 @@
 #include "pixels/WaitCursor.h"
 
 #include <new>
-
-namespace {
-constexpr int kMsgNoMemory = 10002;
-constexpr int kMsgNothingToUndo = 20177;
-constexpr int kMsgNeverSaved = 20413;
-constexpr int kMsgFileNotFound = 18009;
-constexpr int kMsgDiscardChanges = 20863;
-constexpr int kMsgCanceled = 20945;
-constexpr int kMsgCancelNotUndone = 24004;
-} // namespace
 
 void CImageDoc::BeginOperation(bool withAnnotations)
 {
@@ -40,7 +31,7 @@ int CImageDoc::EndOperation(int kitResult)
     m_pWaitCursor.reset();
     m_bBusy = false;
     const int id = ReportKitError(kitResult, GetPathName());
-    if (id == kMsgCanceled) {
+    if (id == kMsgCancelled) {
         // Without a snapshot an undo would claim there is nothing to undo over a
         // half-changed image; say what happened instead.
         if (m_bSnapshotFailed)
@@ -201,7 +192,7 @@ int CImageDoc::OnRestore()
     if (const int r = CheckRestorable())
         return r;
     if (!AskYesNoId(kMsgDiscardChanges))
-        return kMsgCanceled;
+        return kMsgCancelled;
     return RestoreImage();
 }
 
@@ -215,7 +206,7 @@ int CImageDoc::ConvertToGrayScale()
     BeginOperation(false);
     int rc;
     {
-        CPercentProgress progress(true, StringTable::Get(kIdsConverting));
+        CPercentProgress progress(true, StringTable::Get(kTextConverting));
         rc = m_pBitmap->ConvertToGrayScale([&progress](int percent, int) { return progress.SetPercent(percent); });
     }
     UpdateDocument(imagedoc::UpdatePalette | imagedoc::UpdatePixels);

@@ -6,10 +6,12 @@
 #include "core/ErrorReport.h"
 #include "core/GeneralUtilities.h"
 #include "core/MessageFormat.h"
+#include "core/MessageIds.h"
 #include "core/OptionTable.h"
 #include "core/Recorder.h"
 #include "core/StringTable.h"
 #include "framework/ChildFrame.h"
+#include "framework/CommandIds.h"
 #include "framework/DocTemplate.h"
 #include "framework/FrameworkHost.h"
 #include "kit/KitPaint.h"
@@ -32,11 +34,7 @@
 
 namespace {
 
-constexpr int kMsgUnknown = 20935;
-constexpr int kMsgNoLabels = 20959;
-constexpr int kMsgNoObject = 20612;
 constexpr int kTextEliminateObject = 20353;
-constexpr int kCmdEliminateObject = 32887;
 constexpr int kModeTrace = 3;
 constexpr int kModeAnnotation = 7;
 constexpr int kModeOverlayDraw = 10;
@@ -213,20 +211,20 @@ int CImageView::MouseMode() const { return CurrentMouseMode(); }
 
 void CImageView::RegisterCommands()
 {
-    OnCommand(32851, [this] { OnSnap(); });
-    OnCommand(3006, [this] {
+    OnCommand(kCmdImageSnapWindow, [this] { OnSnap(); });
+    OnCommand(kCmdViewZoomIn, [this] {
         if (CImageDoc* d = GetDocument())
             d->SetZoomLevel(GetZoom() / 256.0 * 2);
     });
-    OnCommand(3007, [this] {
+    OnCommand(kCmdViewZoomOut, [this] {
         if (CImageDoc* d = GetDocument())
             d->SetZoomLevel(GetZoom() / 256.0 * 0.5);
     });
-    OnCommand(57607, [this] { OnFilePrint(m_bPrintFromAutomation); });
-    OnCommand(57609, [this] { OnFilePrintPreview(); });
+    OnCommand(kCmdFilePrint, [this] { OnFilePrint(m_bPrintFromAutomation); });
+    OnCommand(kCmdFilePrintPreview, [this] { OnFilePrintPreview(); });
     const auto pasteEnabled = [](CCmdUI& ui) { ui.Enable(bool(Hooks().startPaste)); };
     OnCommand(
-        57637,
+        kCmdEditPasteToActiveWindow,
         [this] {
             ClearSelection();
             if (Hooks().startPaste)
@@ -234,11 +232,11 @@ void CImageView::RegisterCommands()
         },
         pasteEnabled);
     OnCommandRange(
-        3161, 3165,
+        kCmdEditPasteToOverlay1, kCmdEditPasteToOverlay5,
         [this](int id) {
             ClearSelection();
             if (Hooks().startPaste)
-                Hooks().startPaste(*this, true, id - 3161);
+                Hooks().startPaste(*this, true, id - kCmdEditPasteToOverlay1);
         },
         pasteEnabled);
 }
@@ -697,11 +695,11 @@ void CImageView::ShowObjectMenu(const QPoint& image, const QPoint& global)
         return;
     CObjectMap& map = doc->ObjectMap();
     if (!map.HasLabels()) {
-        ReportError(kMsgNoLabels);
+        ReportError(kMsgObjectsNotMeasured);
         return;
     }
     if (!map.IsObjectAt(image.x(), image.y())) {
-        ShowAndLogError(FormatMessageText(StringTable::Get(kMsgNoObject), {image.x(), image.y()}), kMsgNoObject);
+        ShowAndLogError(FormatMessageText(StringTable::Get(kMsgNoObjectAt), {image.x(), image.y()}), kMsgNoObjectAt);
         return;
     }
     doc->SetContextObject(image);
@@ -725,13 +723,13 @@ int CImageView::PrintTo(QPrinter& printer, bool record)
 {
     CImageDoc* d = GetDocument();
     if (!d || !d->GetBitmap() || !d->GetBitmap()->IsAllocated())
-        return ReportError(kMsgUnknown);
+        return ReportError(kMsgUnknownError);
     m_pPrintBitmap = BuildPrintBitmap(*d, Hooks().burnAnnotations);
     if (!m_pPrintBitmap)
-        return ReportError(kMsgUnknown);
+        return ReportError(kMsgUnknownError);
     QPainter painter;
     if (!painter.begin(&printer))
-        return ReportError(kMsgUnknown);
+        return ReportError(kMsgUnknownError);
     const int saved = KitSetDisplayMode(kPrintModeMask, kPrintModeFlags);
     const QRect paper = printer.paperRect(QPrinter::DevicePixel).toRect();
     const QRect page = printer.pageRect(QPrinter::DevicePixel).toRect();

@@ -11,6 +11,7 @@
 #include "core/GeneralUtilities.h"
 #include "core/KitErrors.h"
 #include "core/MessageFormat.h"
+#include "core/MessageIds.h"
 #include "core/OptionTable.h"
 #include "core/Prompter.h"
 #include "core/Recorder.h"
@@ -31,14 +32,7 @@ namespace {
 
 constexpr int kLabelOverlay = 20973;
 constexpr int kLabelPlane = 20979;
-constexpr int kMsgCountDone = 20889;
-constexpr int kMsgNoLabels = 20959;
-constexpr int kMsgNoObjectAt = 20612;
-constexpr int kMsgOutsideImage = 20679;
-constexpr int kMsgNoThreshold = 130;
-constexpr int kMsgNoMemory = 10002;
 constexpr int kMouseModeMeasuring = 9;
-
 
 // Labels the plane and counts or measures, with progress that Esc cancels.
 int findObjects(CImageDoc& doc, int plane, bool countOnly)
@@ -228,7 +222,7 @@ int GetNumberOfObjectAt(CImageDoc& doc, int x, int y)
     CImageDocMeasuredImage::For(doc);
     CObjectMap& map = doc.ObjectMap();
     if (!map.HasLabels()) {
-        ReportError(kMsgNoLabels);
+        ReportError(kMsgObjectsNotMeasured);
         return 0;
     }
     return map.IsObjectAt(x, y) ? map.GetObjectRowAt(x, y) + 1 : 0;
@@ -245,7 +239,7 @@ int EliminateObjectAt(CImageDoc& doc, int x, int y)
     CImageDocMeasuredImage::For(doc);
     CObjectMap& map = doc.ObjectMap();
     if (!map.HasLabels())
-        return ReportError(kMsgNoLabels);
+        return ReportError(kMsgObjectsNotMeasured);
     if (!map.IsObjectAt(x, y))
         return ShowAndLogError(FormatMessageText(StringTable::Get(kMsgNoObjectAt), {x, y}), kMsgNoObjectAt);
     if (const int r = RecordCall2Int(doc.GetAutomationName(), "EliminateObjectAt", x, y))

@@ -25,15 +25,16 @@ void OnCountObjectsCommand(CImageDoc& doc);
 void OnMeasureObjectsCommand(CImageDoc& doc);
 void OnEliminateObjectCommand(CImageDoc& doc);
 
-// The one-based worksheet row of the object under the point, 0 when none (20959 reported
-// without labels).
+// The one-based worksheet row of the object under the point, 0 when none
+// (kMsgObjectsNotMeasured reported without labels).
 int GetNumberOfObjectAt(CImageDoc& doc, int x, int y);
 int EliminateObject(CImageDoc& doc, int n);
 // Recorded, and undoable as an image operation.
 int EliminateObjectAt(CImageDoc& doc, int x, int y);
 // Marks the document modified; neither recorded nor undoable.
 int SetPixelIntensity(CImageDoc& doc, int x, int y, int value);
-// The raw value (deep grey value, else intensity), -1 outside the image (20679 reported).
+// The raw value (deep grey value, else intensity), -1 outside the image (kMsgOutsideImage
+// reported).
 int GetPixelIntensity(CImageDoc& doc, int x, int y);
 int TestFunc(int* value);
 

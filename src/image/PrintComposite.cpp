@@ -4,13 +4,10 @@
 
 #include "core/ErrorReport.h"
 #include "core/KitErrors.h"
+#include "core/MessageIds.h"
 #include "pixels/BitmapPixelOps.h"
 
 #include <new>
-
-namespace {
-constexpr int kMsgNoMemory = 10002;
-} // namespace
 
 std::unique_ptr<CTeskBitmap> BuildPrintBitmap(CImageDoc& doc,
                                               const std::function<int(CImageDoc&, CTeskBitmap&)>& burnAnnotations)

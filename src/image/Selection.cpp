@@ -3,14 +3,11 @@
 #include "ImageDoc.h"
 #include "ImageView.h"
 
+#include "core/MessageIds.h"
+
 #include <QPainter>
 #include <QRegion>
 #include <algorithm>
-
-namespace {
-constexpr int kMsgUnknown = 20935;
-constexpr int kMsgNoSelection = 20351;
-} // namespace
 
 CSelection::CSelection()
 {
@@ -145,7 +142,7 @@ void CSelection::InvalidateFrame()
 int CSelection::Show()
 {
     if (!m_pView)
-        return kMsgUnknown;
+        return kMsgUnknownError;
     if (m_bFrameShown)
         Hide();
     m_frame = FrameRect();
@@ -157,7 +154,7 @@ int CSelection::Show()
 int CSelection::Hide()
 {
     if (!m_pView || !m_bFrameShown)
-        return kMsgNoSelection;
+        return kMsgNoSelectionShown;
     InvalidateFrame();
     m_frame = QRect();
     m_bFrameShown = false;

@@ -36,9 +36,9 @@ public:
     bool IsDragging() const { return m_bDragging; }
     bool IsFrameShown() const { return m_bFrameShown; }
     QPoint Anchor() const { return m_anchor; }
-    // 0, or 20935 without a view.
+    // 0, or kMsgUnknownError without a view.
     int Show();
-    // 0, or 20351 without a view or when no frame is shown.
+    // 0, or kMsgNoSelectionShown without a view or when no frame is shown.
     int Hide();
     // The frame's outer rectangle in client pixels (inclusive); empty for one pixel.
     QRect FrameRect() const;

@@ -4,14 +4,11 @@
 
 #include "basic/MacroEditor.h"
 #include "core/ErrorReport.h"
+#include "core/MessageIds.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QSessionManager>
-
-namespace {
-constexpr int kMsgStillRunning = 11005;
-}
 
 CMacroMDIChild::CMacroMDIChild(QWidget* parent) : CChildFrame(parent)
 {
@@ -31,7 +28,7 @@ bool CMacroMDIChild::QueryEndSession()
         return true;
     const int answer = ed->queryClose();
     if (answer < 0)
-        ReportError(kMsgStillRunning);
+        ReportError(kMsgMacroStillRunning);
     return answer == 0;
 }
 
@@ -40,7 +37,7 @@ void CMacroMDIChild::closeEvent(QCloseEvent* e)
     // The editor's save question comes from the document's close rules below.
     CMacroDoc* doc = MacroDoc();
     if (doc && !doc->IsClosing() && doc->IsRunning()) {
-        ReportError(kMsgStillRunning);
+        ReportError(kMsgMacroStillRunning);
         e->ignore();
         return;
     }

@@ -5,10 +5,12 @@
 
 #include "basic/MacroEditor.h"
 #include "core/ErrorReport.h"
+#include "core/MessageIds.h"
 #include "core/OptionTable.h"
 #include "core/Prompter.h"
 #include "core/StringTable.h"
 #include "framework/ChildFrame.h"
+#include "framework/CommandIds.h"
 #include "framework/FrameworkHost.h"
 #include "framework/Guards.h"
 
@@ -17,10 +19,7 @@
 #include <QMdiArea>
 
 namespace {
-constexpr int kMsgStillRunning = 11005;
-constexpr int kMsgHalted = 20990;
-constexpr int kMsgNoEngineText = 119;
-constexpr int kMsgInternal = 20403;
+constexpr int kTextNoEngineVersion = 119;
 
 // ".obm" and ".cls" files are read as text only; a file with NUL bytes is none.
 bool looksLikeText(const QString& path)
@@ -34,9 +33,9 @@ bool looksLikeText(const QString& path)
 
 CMacroDoc::CMacroDoc()
 {
-    OnCommand(32854, [this] { OnMacroStart(); });
-    OnCommand(57603, [this] { OnFileSave(CmdSave); });
-    OnCommand(57604, [this] { OnFileSave(CmdSaveAs); });
+    OnCommand(kCmdMacroStartResume, [this] { OnMacroStart(); });
+    OnCommand(kCmdFileSave, [this] { OnFileSave(CmdSave); });
+    OnCommand(kCmdFileSaveAs, [this] { OnFileSave(CmdSaveAs); });
 }
 
 basic::MacroEditor* CMacroDoc::Editor() const
@@ -84,7 +83,7 @@ void CMacroDoc::Pause() { SendEngineCommand(CmdPause); }
 void CMacroDoc::Halt()
 {
     SendEngineCommand(CmdHalt);
-    Prompter().MessageBox(StringTable::Get(kMsgHalted), QString(), CPrompter::Buttons::Ok,
+    Prompter().MessageBox(StringTable::Get(kMsgMacroHalted), QString(), CPrompter::Buttons::Ok,
                           CPrompter::Icon::Information, false);
 }
 
@@ -124,7 +123,7 @@ QString CMacroDoc::GetMacroEngineAboutText()
     auto* doc = app ? qobject_cast<CMacroDoc*>(app->GetMacroDoc()) : nullptr;
     basic::MacroEditor* ed = doc ? doc->Editor() : nullptr;
     if (!ed)
-        return StringTable::Get(kMsgNoEngineText);
+        return StringTable::Get(kTextNoEngineVersion);
     return "\r\n" + ed->evaluate(QStringLiteral("Format(0, \"AboutEngine\")")) + "\r\n";
 }
 
@@ -186,7 +185,7 @@ bool CMacroDoc::SaveModified()
     }
     const int answer = ed->queryClose();
     if (answer < 0) {
-        ReportError(kMsgStillRunning);
+        ReportError(kMsgMacroStillRunning);
         return false;
     }
     return answer == 0;

@@ -1,8 +1,10 @@
 #include "MacroList.h"
 
 #include "core/MessageFormat.h"
+#include "core/MessageIds.h"
 #include "core/OptionTable.h"
 #include "core/StringTable.h"
+#include "framework/CommandIds.h"
 #include "framework/CommandRouter.h"
 #include "framework/FrameworkHost.h"
 
@@ -12,11 +14,9 @@
 #include <algorithm>
 
 namespace {
-constexpr int kMsgBasExtension = 11008;
-constexpr int kMsgItemFormat = 2042;
-constexpr int kMsgMoreMacros = 34005;
-constexpr int kMsgRunMacro = 34006;
-constexpr int kMsgUnknown = 20935;
+constexpr int kTextItemFormat = 2042;
+constexpr int kTextMoreMacros = 34005;
+constexpr int kTextRunMacro = 34006;
 constexpr int kMaxTipChars = 79;
 
 QString macroFolder()
@@ -41,13 +41,13 @@ MacroLibrary& MacroLibrary::Instance()
     return library;
 }
 
-bool MacroLibrary::IsMacroMenu(const QMenu* menu) { return menu && findAction(menu, kMoreMacros); }
+bool MacroLibrary::IsMacroMenu(const QMenu* menu) { return menu && findAction(menu, kCmdMacroMoreMacros); }
 
 void MacroLibrary::Search()
 {
     m_names.clear();
     m_files.clear();
-    const QString ext = StringTable::Get(kMsgBasExtension);
+    const QString ext = StringTable::Get(kTextMacroExtension);
     const QString folder = macroFolder();
     QStringList files;
     if (!folder.isEmpty())
@@ -69,14 +69,14 @@ void MacroLibrary::LabelActions()
     if (!m_router)
         return;
     for (int i = 0; i < GetMacroCount(); ++i) {
-        QAction* a = m_router->Action(kFirstItem + i);
-        a->setText(FormatMessageText(StringTable::Get(kMsgItemFormat), {m_names[i]}));
+        QAction* a = m_router->Action(kCmdFirstLibraryMacro + i);
+        a->setText(FormatMessageText(StringTable::Get(kTextItemFormat), {m_names[i]}));
         QString tip;
         GetMacroTipText(i, &tip);
         a->setToolTip(tip);
         a->setStatusTip(tip);
     }
-    m_router->Action(kMoreMacros)->setText(StringTable::Get(m_count > 0 ? kMsgMoreMacros : kMsgRunMacro));
+    m_router->Action(kCmdMacroMoreMacros)->setText(StringTable::Get(m_count > 0 ? kTextMoreMacros : kTextRunMacro));
 }
 
 int MacroLibrary::GetMacroCount()
@@ -91,12 +91,12 @@ void MacroLibrary::BuildMacroMenu(QMenu* menu)
     if (!menu || !m_router)
         return;
     for (int i = 0; i < kMaxItems; ++i) {
-        QAction* a = findAction(menu, kFirstItem + i);
+        QAction* a = findAction(menu, kCmdFirstLibraryMacro + i);
         if (!a)
             break;
         menu->removeAction(a);
     }
-    if (QAction* more = findAction(menu, kMoreMacros))
+    if (QAction* more = findAction(menu, kCmdMacroMoreMacros))
         menu->removeAction(more);
     if (!menu->actions().isEmpty() && menu->actions().last()->isSeparator()) {
         QAction* sep = menu->actions().last();
@@ -107,9 +107,9 @@ void MacroLibrary::BuildMacroMenu(QMenu* menu)
     if (n > 0) {
         menu->addSeparator();
         for (int i = 0; i < n; ++i)
-            menu->addAction(m_router->Action(kFirstItem + i));
+            menu->addAction(m_router->Action(kCmdFirstLibraryMacro + i));
     }
-    QAction* more = m_router->Action(kMoreMacros);
+    QAction* more = m_router->Action(kCmdMacroMoreMacros);
     menu->addAction(more);
 }
 
@@ -138,7 +138,7 @@ int MacroLibrary::GetMacroTipText(int index, QString* text)
     if (!m_searched)
         Search();
     if (index < 0 || index >= std::min(m_count, kMaxItems))
-        return kMsgUnknown;
+        return kMsgUnknownError;
     if (text)
         *text = m_names[index].left(kMaxTipChars);
     return 0;

@@ -1,4 +1,5 @@
 #pragma once
+#include "framework/CommandIds.h"
 #include "framework/CommandRouter.h"
 
 #include <QPointer>
@@ -12,9 +13,7 @@ class QMenu;
 // macro document opens or saves a file.
 class MacroLibrary {
 public:
-    static constexpr int kMaxItems = 30;
-    static constexpr int kFirstItem = 33000;
-    static constexpr int kMoreMacros = 33500;
+    static constexpr int kMaxItems = kCmdLastLibraryMacro - kCmdFirstLibraryMacro + 1;
 
     static MacroLibrary& Instance();
 
@@ -27,7 +26,8 @@ public:
     int GetMacroCount();
     // Runs item `index` through the application; false when there is no such item.
     bool RunLibraryMacro(int index);
-    // The tooltip of item `index`: its name, at most 79 characters. 0, or 20935 past the list.
+    // The tooltip of item `index`: its name, at most 79 characters. 0, or kMsgUnknownError past
+    // the list.
     int GetMacroTipText(int index, QString* text);
     QString PathOf(int index);
     void Invalidate() { m_searched = false; }

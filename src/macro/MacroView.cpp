@@ -17,7 +17,7 @@
 #include <QVBoxLayout>
 
 namespace {
-constexpr int kMsgProductName = 20034;
+constexpr int kTextEditorProductName = 20034;
 }
 
 CMacroView::CMacroView(CDocument* doc, QWidget* parent) : CView(doc, parent)
@@ -53,7 +53,7 @@ QString CMacroView::StartCode() { return QStringLiteral("Sub FileExit\rSendKeys 
 void CMacroView::OnInitialUpdate()
 {
     m_editor->setFrameShape(QFrame::NoFrame);
-    m_editor->setApplicationName(StringTable::Get(kMsgProductName));
+    m_editor->setApplicationName(StringTable::Get(kTextEditorProductName));
     m_editor->setStartCode(StartCode());
 }
 

@@ -6,6 +6,7 @@
 #include "core/ErrorReport.h"
 #include "core/GeneralUtilities.h"
 #include "core/KitErrors.h"
+#include "core/MessageIds.h"
 #include "core/OptionTable.h"
 #include "framework/ProgressWnd.h"
 #include "kit/KitPaint.h"
@@ -15,13 +16,6 @@
 #include <vector>
 
 namespace {
-constexpr int kMsgNoMemory = 10002;
-constexpr int kMsgBadFilter = 2041;
-constexpr int kMsgZeroClearField = 20053;
-constexpr int kMsgPixelsDiffer = 103;
-constexpr int kMsgSizeDiffers = 104;
-constexpr int kMsgDepthDiffers = 105;
-constexpr int kMsgPaletteDiffers = 106;
 constexpr int kTextStretching = 116;
 constexpr int kTextComparing = 117;
 constexpr int kTextEqualizing = 2061;

@@ -13,22 +13,22 @@ constexpr int kSpatialFilterCount = 33; // the kit's predefined filters 0..32
 using SpatialFilterKernel = std::function<int(KitBitmap* bitmap, int filter)>;
 SpatialFilterKernel SetSpatialFilterKernel(SpatialFilterKernel kernel);
 
-// 0 for a predefined filter number, else message 2041 reported and returned; callers
+// 0 for a predefined filter number, else kMsgBadFilter reported and returned; callers
 // check before they start an operation, so that the refusal is reported once.
 int CheckSpatialFilterNumber(int filter);
-// Kit code; 2041 (reported) for a number that is no predefined filter.
+// Kit code; kMsgBadFilter (reported) for a number that is no predefined filter.
 int BitmapSpatialFilter(CTeskBitmap& bitmap, int filter);
 // Kit code, or -1 when the clipboard gives no image. The pasted image's top-left corner
 // goes to (x, y); what falls outside the bitmap is cut off.
 int BitmapPasteFromClipboard(CTeskBitmap& bitmap, int x, int y);
 // 1, or -100 when cancelled (the rows done so far stay changed).
 int BitmapStretchHistogram(CTeskBitmap& bitmap, int inLow, int inHigh, int outLow, int outHigh);
-// Message id: 0 (identical), 103 (pixels differ, counted in *differing), 104 (size),
-// 105 (bits per pixel) or 106 (palettes).
+// Message id: 0 (identical), kMsgPixelsDiffer (pixels differ, counted in *differing),
+// kMsgSizeDiffers (size), kMsgDepthDiffers (bits per pixel) or kMsgPaletteDiffers (palettes).
 int BitmapCompare(const CTeskBitmap& bitmap, const CTeskBitmap& other, int* differing);
-// Both 32 bits per pixel. Message id: 0, 10002, 20053 or a mapped kit code.
+// Both 32 bits per pixel. Message id: 0, kMsgNoMemory, kMsgZeroClearField or a mapped kit code.
 int BitmapEqualizeClearField(CTeskBitmap& bitmap, const CTeskBitmap& clearField);
-// One row's rule: BGRX image and clear-field rows, pixel x; 0 or 20053.
+// One row's rule: BGRX image and clear-field rows, pixel x; 0 or kMsgZeroClearField.
 int EqualizeClearFieldPixel(std::uint8_t* imageRow, const std::uint8_t* clearRow, int x, int clearWidth);
 // Pixels under clear plane bits take the background colour; returns 1.
 int BitmapMask(CTeskBitmap& bitmap, const CTeskOverlay& plane);

@@ -2,6 +2,7 @@
 
 #include "core/ErrorReport.h"
 #include "core/MessageFormat.h"
+#include "core/MessageIds.h"
 #include "core/StringTable.h"
 #include "kit/Kit.h"
 #include "kit/KitFile.h"
@@ -50,7 +51,7 @@ int CPercentProgress::SetPercent(int percent)
     if (m_cancelPending) {
         m_cancelPending = false;
         if (IsCancellable())
-            ReportError(20945);
+            ReportError(kMsgCancelled);
         return kit::ErrUserCancel;
     }
     return SetProgress(percent, 100, m_text, IsCancellable()) ? kit::ErrUserCancel : kit::Ok;
@@ -148,12 +149,16 @@ int GetFilePageCount(const QString& path)
 
 QString GetColorPlaneName(int code, int index)
 {
+    enum : int {
+        kBlue = 20673, kGreen = 20645, kRed = 20449, kCyan = 20897, kMagenta = 20961, kYellow = 20899,
+        kBlack = 20962, kSaturation = 20963, kValue = 20964, kLuminance = 20966,
+    };
     static const int ids[5][4] = {
-        {20673, 20645, 20449, 0},
-        {20897, 20961, 20899, 20962},
-        {20430, 20963, 20964, 0},
-        {20430, 20966, 20963, 0},
-        {20897, 20961, 20899, 20962},
+        {kBlue, kGreen, kRed, 0},
+        {kCyan, kMagenta, kYellow, kBlack},
+        {kTextHue, kSaturation, kValue, 0},
+        {kTextHue, kLuminance, kSaturation, 0},
+        {kCyan, kMagenta, kYellow, kBlack},
     };
     if (code < 0 || code > 4 || index < 0 || index > 3 || ids[code][index] == 0)
         return QStringLiteral("Unknown");
@@ -182,7 +187,7 @@ int CreateSystemPalette(QList<QRgb>* palette)
             ramp.push_back(qRgb(i, i, i));
         *palette = std::move(ramp);
     } catch (const std::bad_alloc&) {
-        return ReportError(20014);
+        return ReportError(kMsgNoMemoryCloseApplications);
     }
     return 0;
 }

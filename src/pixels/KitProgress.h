@@ -14,7 +14,7 @@ struct KitFileInfo;
 class CPercentProgress : public CProgressWnd {
 public:
     CPercentProgress(bool cancellable, const QString& text);
-    // -100 after Esc in a cancellable window (20945 shown, a running macro halted).
+    // -100 after Esc in a cancellable window (kMsgCancelled shown, a running macro halted).
     int SetPercent(int percent);
     const QString& Text() const { return m_text; }
 
@@ -65,5 +65,5 @@ QString GetColorPlaneName(int code, int index);
 QString GetImagingKitVersionText();
 bool IsPaletteDepth(int bitsPerPixel);
 // The screen's palette for the magnifier. Displays here have none, so it is the 256-entry
-// grey ramp. 20014 (reported) when no memory, else 0.
+// grey ramp. kMsgNoMemoryCloseApplications (reported) when no memory, else 0.
 int CreateSystemPalette(QList<QRgb>* palette);

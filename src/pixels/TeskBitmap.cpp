@@ -4,6 +4,7 @@
 #include "KitProgress.h"
 #include "WaitCursor.h"
 
+#include "core/MessageIds.h"
 #include "kit/KitPaint.h"
 
 #include <QCursor>
@@ -31,7 +32,7 @@ public:
                 m_previous = KitSetProgressCallback([this](int percent) { return Report(percent); });
             }
         } else if (kitToo) {
-            m_kitWindow = std::make_unique<CKitProgress>(true, kIdsConverting);
+            m_kitWindow = std::make_unique<CKitProgress>(true, kTextConverting);
         } else {
             m_window = std::make_unique<CProgressWnd>(true);
         }
@@ -64,8 +65,8 @@ public:
         if (m_kitWindow)
             return m_kitWindow->SetPercent(percent);
         if (m_window)
-            return m_window->SetProgressId(percent, 100, kIdsConverting, false) ? kCancel : kit::Ok;
-        return m_progress(overall, kIdsConverting) == kit::Ok ? kit::Ok : kCancel;
+            return m_window->SetProgressId(percent, 100, kTextConverting, false) ? kCancel : kit::Ok;
+        return m_progress(overall, kTextConverting) == kit::Ok ? kit::Ok : kCancel;
     }
 
 private:

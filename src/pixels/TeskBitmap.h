@@ -12,9 +12,6 @@
 // 1 to go on or -100 (kit::ErrUserCancel) to stop.
 using CBitmapProgress = std::function<int(int percent, int textId)>;
 
-// Text shown while a bitmap is converted.
-constexpr int kIdsConverting = 2060;
-
 class CTeskBitmap {
 public:
     CTeskBitmap();

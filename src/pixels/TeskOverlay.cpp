@@ -3,6 +3,7 @@
 #include "core/ErrorReport.h"
 #include "core/GeneralUtilities.h"
 #include "core/KitErrors.h"
+#include "core/MessageIds.h"
 #include "kit/KitFile.h"
 
 #include <algorithm>
@@ -12,8 +13,6 @@
 #include <utility>
 
 namespace {
-
-constexpr int kIdsBadFileFormat = 18008;
 
 // Whether a packed row holds a set pixel among its first `width`; padding bits that
 // some kit operations leave behind do not count.
@@ -258,7 +257,7 @@ int CTeskOverlay::Load(const QString& imagePath, int index, int imageWidth, int 
     // A plane of another size would send every later per-pixel loop outside the image.
     if (loaded.width != imageWidth || loaded.height != imageHeight || loaded.bitsPerPixel != 1) {
         Free();
-        return ReportErrorWithText(kIdsBadFileFormat, name);
+        return ReportErrorWithText(kMsgBadFileFormat, name);
     }
     KitAdjustLoadedBitmap(nullptr, loaded, 0);
     std::swap(*Record(), loaded);

@@ -4,6 +4,7 @@
 
 #include "core/ErrorReport.h"
 #include "core/MessageFormat.h"
+#include "core/MessageIds.h"
 #include "core/OptionTable.h"
 #include "core/StringTable.h"
 #include "pixels/WaitCursor.h"
@@ -100,8 +101,8 @@ int CClassifier::validate()
     m_classCount = 0;
     auto range = [](int first, int last) -> int {
         if (!rowInSheet(first) || !rowInSheet(last))
-            return ReportError(20491);
-        return last < first ? ReportError(kMsgBadRange) : 0;
+            return ReportError(kMsgBadRow);
+        return last < first ? ReportError(kMsgBadColumnRange) : 0;
     };
     for (int c = 0; c < 4; ++c) {
         if (c >= 2 && m_request.classFirst[size_t(c)] == 0)

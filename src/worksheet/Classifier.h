@@ -25,10 +25,6 @@ struct ClassifierRequest {
 // class 4 keeps its number.
 class CClassifier {
 public:
-    static constexpr int kMsgBadRange = 20472;
-    static constexpr int kMsgResultsOverData = 20761;
-    static constexpr int kMsgNotNumeric = 20438;
-
     CClassifier(CWorksheetCells& sheet, const ClassifierRequest& request);
 
     // 0, or the id of the first failure, which has been reported. Rows classified before a

@@ -1,5 +1,6 @@
 #include "DataSheetCells.h"
 
+#include "core/MessageIds.h"
 #include "sheet/SheetModel.h"
 
 #include <cmath>

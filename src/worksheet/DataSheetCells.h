@@ -4,13 +4,12 @@
 class SheetModel;
 
 // The checks and writes of the worksheet's cell interface on its Data sheet (sheet index 0),
-// zero-based: a bad row gives 20491, then a bad column 20471; a number that is not finite
-// is written as the text "--". The worksheet document and the data-file reader share them.
+// zero-based: a bad row gives kMsgBadRow, then a bad column kMsgBadColumn; a number that is not
+// finite is written as the text "--". The worksheet document and the data-file reader share
+// them.
 namespace DataSheetCells {
 
 constexpr int kDataSheet = 0;
-constexpr int kMsgBadRow = 20491;
-constexpr int kMsgBadColumn = 20471;
 
 int CheckCell(int column, int row);
 int PutNumber(SheetModel& book, int column, int row, double value);

@@ -2,6 +2,7 @@
 
 #include "DataSheetCells.h"
 
+#include "core/MessageIds.h"
 #include "sheet/Cp1252.h"
 #include "sheet/SheetModel.h"
 
@@ -40,7 +41,7 @@ public:
         unsigned char b[8];
         const qint64 got = m_f.read(reinterpret_cast<char*>(b), 8);
         if (got < 0)
-            return FnwResult::kReadError;
+            return kMsgReadError;
         if (got < 8)
             return kEof; // a header cut short is the end of the file as well
         h->type = uint16_t(b[0] | b[1] << 8);
@@ -63,7 +64,7 @@ public:
             m_f.seek(m_f.size());
             return kEof;
         }
-        return m_f.seek(m_f.pos() + n) ? 0 : FnwResult::kReadError;
+        return m_f.seek(m_f.pos() + n) ? 0 : kMsgReadError;
     }
 
     // 0 with a whole cell, kEof when the file ends inside it.
@@ -71,7 +72,7 @@ public:
     {
         const qint64 got = m_f.read(reinterpret_cast<char*>(b), kCellSize);
         if (got < 0)
-            return FnwResult::kReadError;
+            return kMsgReadError;
         return got < kCellSize ? kEof : 0;
     }
 
@@ -119,7 +120,7 @@ int readFile(QFile& f, SheetModel& book)
     Header h;
     int r = in.next(&h);
     if (r == kEof || (r == 0 && h.type != kFileStart))
-        return FnwResult::kNotFenwa;
+        return kMsgNotLegacyDataFile;
     if (r)
         return r;
     // The file header, up to its end record.
@@ -128,7 +129,7 @@ int readFile(QFile& f, SheetModel& book)
         if (r == 0)
             r = in.next(&h);
         if (r == kEof)
-            return FnwResult::kNotFenwa;
+            return kMsgNotLegacyDataFile;
         if (r)
             return r;
         if (h.type == kHeaderEnd)
@@ -197,6 +198,6 @@ int ReadLegacyDataFile(const QString& path, SheetModel& book)
 {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
-        return FnwResult::kCannotOpen;
+        return kMsgWorksheetOpenFailed;
     return readFile(f, book);
 }

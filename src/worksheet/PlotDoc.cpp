@@ -5,11 +5,12 @@
 #include "core/MessageFormat.h"
 #include "core/OptionTable.h"
 #include "core/StringTable.h"
+#include "framework/CommandIds.h"
 
 #include <QCoreApplication>
 
 namespace {
-constexpr int kMsgGraphTitle = 2051;
+constexpr int kTextGraphTitle = 2051;
 }
 
 void RegisterPlotTemplate(CDocTemplate& tmpl)
@@ -22,8 +23,8 @@ CPlotDoc::CPlotDoc()
     if (QCoreApplication::instance())
         m_appLock = std::make_unique<QEventLoopLocker>();
     const auto grey = [](CCmdUI& ui) { ui.Enable(false); };
-    OnCommand(57603, [] {}, grey);
-    OnCommand(57604, [] {}, grey);
+    OnCommand(kCmdFileSave, [] {}, grey);
+    OnCommand(kCmdFileSaveAs, [] {}, grey);
 }
 
 CPlotDoc::~CPlotDoc() = default;
@@ -44,7 +45,7 @@ bool CPlotDoc::OnSaveDocument(const QString&)
 
 void CPlotDoc::UpdateTitle()
 {
-    const QString title = FormatMessageText(StringTable::Get(kMsgGraphTitle), {Opt(StrOpt::GraphLabel)});
+    const QString title = FormatMessageText(StringTable::Get(kTextGraphTitle), {Opt(StrOpt::GraphLabel)});
     if (title != GetTitle())
         SetTitle(title);
 }

@@ -8,6 +8,7 @@
 #include "core/OptionTable.h"
 #include "core/Recorder.h"
 #include "framework/ChildFrame.h"
+#include "framework/CommandIds.h"
 #include "framework/CommandRouter.h"
 #include "framework/FrameworkHost.h"
 #include "framework/MainFrame.h"
@@ -203,7 +204,7 @@ std::function<void(int)>& CPlotView::OptionsSheetOpener()
     static std::function<void(int)> open = [](int) {
         if (CFrameworkHost* app = FrameworkHost())
             if (CMainFrame* frame = app->MainFrame())
-                frame->Router()->Execute(32776);
+                frame->Router()->Execute(kCmdToolsOptions);
     };
     return open;
 }
@@ -217,8 +218,8 @@ CPlotView::CPlotView(CDocument* doc, QWidget* parent) : CView(doc, parent)
     setPalette(pal);
     setCursor(Qt::ArrowCursor);
     setMinimumSize(40, 40);
-    OnCommand(57607, [this] { OnFilePrint(true); });
-    OnCommand(57608, [this] { OnFilePrint(false); });
+    OnCommand(kCmdFilePrint, [this] { OnFilePrint(true); });
+    OnCommand(kCmdFilePrintDirect, [this] { OnFilePrint(false); });
 }
 
 void CPlotView::OnInitialUpdate()

@@ -5,6 +5,7 @@
 
 #include "core/AutomationUtil.h"
 #include "core/ErrorReport.h"
+#include "core/MessageIds.h"
 #include "core/StringTable.h"
 #include "framework/ChildFrame.h"
 #include "framework/ObjectHandles.h"
@@ -16,9 +17,7 @@
 
 namespace {
 
-constexpr int kMsgBadColumn = 20471;
-constexpr int kMsgNoMemory = 10002;
-constexpr int kMsgErrorText = 2038;
+constexpr int kTextErrorCell = 2038;
 
 // A column name's index, or the reported message id in *error.
 int parseReported(const QString& name, int* error)
@@ -62,7 +61,7 @@ void CWorksheetDoc::PutCell(int column, int row, const QVariant& value)
     switch (ClassifyAutomationValue(value)) {
     case AutomationCellValue::Number: PutCellNumber(column, row, value.toDouble()); break;
     case AutomationCellValue::Text: PutCellText(column, row, value.toString()); break;
-    case AutomationCellValue::Other: PutCellText(column, row, StringTable::Get(kMsgErrorText)); break;
+    case AutomationCellValue::Other: PutCellText(column, row, StringTable::Get(kTextErrorCell)); break;
     }
 }
 

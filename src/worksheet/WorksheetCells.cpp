@@ -3,6 +3,7 @@
 #include "DataSheetCells.h"
 
 #include "core/ErrorReport.h"
+#include "core/MessageIds.h"
 #include "sheet/CellReference.h"
 #include "sheet/SheetModel.h"
 
@@ -88,7 +89,7 @@ int CWorksheetCells::SetSheet(int sheet)
 int CWorksheetCells::SetColumnLabel(int column, const QString& name, const QString& units)
 {
     if (column < 0 || column >= SheetModel::kColumns)
-        return DataSheetCells::kMsgBadColumn;
+        return kMsgBadColumn;
     QString heading = ColumnLetters(column);
     if (!name.isEmpty() || !units.isEmpty()) {
         heading += '\n' + name;

@@ -15,9 +15,9 @@ struct ColumnLabel {
 };
 
 // The worksheet's cell interface, zero-based, on the Data sheet whichever sheet is shown:
-// writes return 20491 for a bad row, then 20471 for a bad column, and bring the Data sheet
-// to the front; reads report bad coordinates and give neutral values. Rows and columns of
-// the Statistics sheet are never touched through it.
+// writes return kMsgBadRow for a bad row, then kMsgBadColumn for a bad column, and bring the
+// Data sheet to the front; reads report bad coordinates and give neutral values. Rows and
+// columns of the Statistics sheet are never touched through it.
 class CWorksheetCells {
 public:
     static constexpr int kDataSheet = 0;
@@ -42,7 +42,8 @@ public:
     // Sheet 1 (Data) or 2 (Statistics) to the front; 0.
     int SetSheet(int sheet);
 
-    // The heading "letters", "letters\nname" or "letters\nname\n(units)"; 20471 for a bad column.
+    // The heading "letters", "letters\nname" or "letters\nname\n(units)"; kMsgBadColumn for a
+    // bad column.
     int SetColumnLabel(int column, const QString& name, const QString& units);
     // Every heading back to its letters, then the catalogue's labels in catalogue order (a
     // later label wins a shared column).

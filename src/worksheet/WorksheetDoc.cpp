@@ -9,10 +9,12 @@
 #include "core/ErrorReport.h"
 #include "core/MacroState.h"
 #include "core/MessageFormat.h"
+#include "core/MessageIds.h"
 #include "core/OptionTable.h"
 #include "core/Prompter.h"
 #include "core/Recorder.h"
 #include "core/StringTable.h"
+#include "framework/CommandIds.h"
 #include "framework/FrameworkHost.h"
 #include "sheet/WorksheetFile.h"
 
@@ -98,7 +100,7 @@ bool refusedWhilePaused()
 {
     if (!MacroState::IsMacroPaused())
         return false;
-    Prompter().MessageBox(StringTable::Get(CWorksheetDoc::kMsgMacroPaused), QString(), CPrompter::Buttons::Ok,
+    Prompter().MessageBox(StringTable::Get(kMsgMacroPaused), QString(), CPrompter::Buttons::Ok,
                           CPrompter::Icon::Warning, false);
     return true;
 }
@@ -156,8 +158,8 @@ CWorksheetDoc::CWorksheetDoc() : CWorksheetCells(m_book), m_sink(std::make_uniqu
     columnLabels = CatalogueColumnLabels;
     setUpdating = [this](bool on) { m_updating += on ? 1 : -1; };
     connect(&m_book, &SheetModel::cellsChanged, this, [this](int sheet) { onCellsChanged(sheet); });
-    OnCommand(57603, [this] { Save(); });
-    OnCommand(57604, [this] { OnFileSaveAs(); });
+    OnCommand(kCmdFileSave, [this] { Save(); });
+    OnCommand(kCmdFileSaveAs, [this] { OnFileSaveAs(); });
     InitSheets();
 }
 
@@ -246,7 +248,7 @@ bool CWorksheetDoc::OnOpenDocument(const QString& path)
     }
     m_loading = false;
     if (!ok) {
-        ReportErrorWithText(kMsgOpenFailed, path);
+        ReportErrorWithText(kMsgWorksheetOpenFailed, path);
         return false;
     }
     InitSheets();
@@ -277,7 +279,7 @@ bool CWorksheetDoc::OnSaveDocument(const QString& path)
     InitSheets();
     m_writeFailed = !ok;
     if (!ok) {
-        ReportErrorWithText(kMsgSaveFailed, path);
+        ReportErrorWithText(kMsgWorksheetSaveFailed, path);
         return false;
     }
     setModified(false);
@@ -307,7 +309,7 @@ int CWorksheetDoc::Save()
         OnFileSaveAs();
     }
     // A failed write is no save even when nothing had changed.
-    return IsModified() || m_writeFailed ? kMsgStillModified : 0;
+    return IsModified() || m_writeFailed ? kMsgUnknownError : 0;
 }
 
 QString CWorksheetDoc::proposedSavePath() const
@@ -361,10 +363,10 @@ int CWorksheetDoc::SaveAs(const QString& path, int type, int mode)
     }
     // A type the files do not know would make every later Save fail too.
     if (!WorksheetFile::IsValidType(type))
-        return ReportErrorWithText(kMsgSaveFailed, path);
+        return ReportErrorWithText(kMsgWorksheetSaveFailed, path);
     m_nFileType = type;
     const bool written = DoSave(QFileInfo(path).absoluteFilePath());
-    return IsModified() || !written ? kMsgStillModified : 0;
+    return IsModified() || !written ? kMsgUnknownError : 0;
 }
 
 QString CWorksheetDoc::SaveQuestionName() const

@@ -17,16 +17,6 @@ class IMeasurementSink;
 class CWorksheetDoc : public CTeskDocument, public CWorksheetCells {
     Q_OBJECT
 public:
-    static constexpr int kMsgOpenFailed = 20160;
-    static constexpr int kMsgFileNotFound = 18009;
-    static constexpr int kMsgSaveFailed = 20170;
-    static constexpr int kMsgStillModified = 20935;
-    static constexpr int kMsgCancelled = 20945;
-    static constexpr int kMsgInternal = 20403;
-    static constexpr int kMsgMacroPaused = 2010;
-    // The overwrite question shared with the image's SaveAs (15011 holds a command prompt).
-    static constexpr int kMsgOverwrite = 24003;
-
     CWorksheetDoc();
     ~CWorksheetDoc() override;
 
@@ -42,7 +32,8 @@ public:
     // column labels, the Data sheet to the front.
     void InitSheets();
 
-    // File, Save and the automation Save: 0, or 20935 when the worksheet is still modified.
+    // File, Save and the automation Save: 0, or kMsgUnknownError when the worksheet is still
+    // modified.
     Q_INVOKABLE int Save();
     // File, Save As: the dialog, then the save; records SaveAs.
     void OnFileSaveAs();

@@ -5,9 +5,11 @@
 
 #include "core/ErrorReport.h"
 #include "core/MacroState.h"
+#include "core/MessageIds.h"
 #include "core/OptionTable.h"
 #include "core/Recorder.h"
 #include "framework/ChildFrame.h"
+#include "framework/CommandIds.h"
 #include "framework/ProgressWnd.h"
 #include "pixels/WaitCursor.h"
 
@@ -18,8 +20,7 @@
 
 namespace {
 
-constexpr int kMsgCannotCreate = 113;
-constexpr int kMsgUpdatingStatistics = 108;
+constexpr int kTextUpdatingStatistics = 108;
 const QString kRecordedName = QStringLiteral("Worksheet");
 const QString kModifiedMark = QStringLiteral(" *");
 
@@ -39,7 +40,7 @@ CView* CWorksheetView::Create(CDocument* doc)
 {
     auto* sheet = qobject_cast<CWorksheetDoc*>(doc);
     if (!sheet) {
-        ReportError(kMsgCannotCreate);
+        ReportError(kMsgWorksheetNotCreated);
         return nullptr;
     }
     return new CWorksheetView(sheet);
@@ -59,20 +60,20 @@ CWorksheetView::CWorksheetView(CWorksheetDoc* doc, QWidget* parent) : CView(doc,
     doc->endCellEdit = [this] { m_sheet->EndCellEdit(); };
     setUpdating(false);
 
-    OnCommand(57634, [this] { m_sheet->Copy(); });
-    OnCommand(57635, [this] { m_sheet->Cut(); });
-    OnCommand(57637, [this] {
+    OnCommand(kCmdEditCopySelection, [this] { m_sheet->Copy(); });
+    OnCommand(kCmdEditCutSelection, [this] { m_sheet->Cut(); });
+    OnCommand(kCmdEditPasteToActiveWindow, [this] {
         if (m_sheet->Paste())
             GetWorksheetDoc()->BuildColumnLabels();
     });
-    OnCommand(57632, [this] { m_sheet->ClearSelection(); });
-    OnCommand(34001, [this] { m_sheet->SortDialog(); });
-    OnCommand(32859, [this] { m_sheet->InsertCellsDialog(); });
-    OnCommand(32860, [this] { m_sheet->DeleteCellsDialog(); });
-    OnCommand(32861, [this] { m_sheet->GoToDialog(); });
-    OnCommand(34000, [this] { OnFormatCells(); });
-    OnCommand(57607, [this] { OnFilePrint(); });
-    OnCommand(57609, [this] { OnFilePrintPreview(); });
+    OnCommand(kCmdEditClearSelection, [this] { m_sheet->ClearSelection(); });
+    OnCommand(kCmdWorksheetSortSelection, [this] { m_sheet->SortDialog(); });
+    OnCommand(kCmdWorksheetInsertCells, [this] { m_sheet->InsertCellsDialog(); });
+    OnCommand(kCmdWorksheetDeleteCells, [this] { m_sheet->DeleteCellsDialog(); });
+    OnCommand(kCmdWorksheetGoTo, [this] { m_sheet->GoToDialog(); });
+    OnCommand(kCmdWorksheetFormatCells, [this] { OnFormatCells(); });
+    OnCommand(kCmdFilePrint, [this] { OnFilePrint(); });
+    OnCommand(kCmdFilePrintPreview, [this] { OnFilePrintPreview(); });
 }
 
 CWorksheetView::~CWorksheetView()
@@ -145,7 +146,7 @@ void CWorksheetView::UpdateStatistics()
     {
         CProgressWnd progress(false);
         UpdateStatisticsSheet(GetWorksheetDoc()->GetBook(), [&](int column, int count) {
-            progress.SetProgressId(column, count, kMsgUpdatingStatistics, false);
+            progress.SetProgressId(column, count, kTextUpdatingStatistics, false);
         });
         progress.Finish();
     }

@@ -17,8 +17,8 @@ public:
     explicit CWorksheetView(CWorksheetDoc* doc, QWidget* parent = nullptr);
     ~CWorksheetView() override;
 
-    // The template's view factory: nullptr, with message 113 reported, when the window cannot
-    // be made for the document.
+    // The template's view factory: nullptr, with kMsgWorksheetNotCreated reported, when the
+    // window cannot be made for the document.
     static CView* Create(CDocument* doc);
 
     CWorksheetDoc* GetWorksheetDoc() const;

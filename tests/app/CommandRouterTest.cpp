@@ -1,3 +1,4 @@
+#include "framework/CommandIds.h"
 #include "framework/CommandTable.h"
 #include "framework/QuibToolBar.h"
 
@@ -76,7 +77,7 @@ TEST_F(ShellTest, MenuLockRefusesEveryCommandButPauseAndEnd)
     for (QAction* top : frame->menuBar()->actions())
         EXPECT_FALSE(top->isEnabled());
     for (int id : CommandTable::AllCommandIds()) {
-        if (id == CommandTable::kMacroPause || id == CommandTable::kMacroEnd)
+        if (id == kCmdMacroPause || id == kCmdMacroEnd)
             continue;
         const int before = prompter.beeps;
         EXPECT_TRUE(router->Execute(id)) << id;
@@ -84,9 +85,9 @@ TEST_F(ShellTest, MenuLockRefusesEveryCommandButPauseAndEnd)
     }
     EXPECT_EQ(app->GetMouseMode(), 0); // Fill Mode (32809) did not run
     const int beeps = prompter.beeps;
-    EXPECT_TRUE(router->Execute(CommandTable::kMacroPause));
+    EXPECT_TRUE(router->Execute(kCmdMacroPause));
     EXPECT_TRUE(macro->paused);
-    EXPECT_TRUE(router->Execute(CommandTable::kMacroEnd));
+    EXPECT_TRUE(router->Execute(kCmdMacroEnd));
     EXPECT_EQ(macro->halts, 1);
     EXPECT_EQ(prompter.beeps, beeps);
 

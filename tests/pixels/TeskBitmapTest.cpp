@@ -1,3 +1,4 @@
+#include "core/MessageIds.h"
 #include "core/OptionTable.h"
 #include "pixels/ColorArithmetic.h"
 #include "pixels/TeskBitmap.h"
@@ -392,7 +393,7 @@ TEST_F(TeskBitmapTest, ConversionsReportProgressAndStopWhenAsked)
     Make(b, 16, 50, 24);
     std::vector<int> seen;
     auto record = [&](int percent, int textId) {
-        EXPECT_EQ(textId, kIdsConverting);
+        EXPECT_EQ(textId, kTextConverting);
         seen.push_back(percent);
         return kit::Ok;
     };

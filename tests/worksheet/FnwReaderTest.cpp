@@ -1,3 +1,4 @@
+#include "core/MessageIds.h"
 #include "sheet/SheetModel.h"
 #include "worksheet/DataSheetCells.h"
 #include "worksheet/FnwReader.h"
@@ -177,10 +178,10 @@ TEST(FnwReader, FilesThatAreNotOfTheFormat)
     };
     for (const auto& c : cases) {
         SheetModel book;
-        EXPECT_EQ(readBytes(c.bytes, book), FnwResult::kNotFenwa) << c.what;
+        EXPECT_EQ(readBytes(c.bytes, book), kMsgNotLegacyDataFile) << c.what;
     }
     SheetModel book;
-    EXPECT_EQ(ReadLegacyDataFile(testsupport::freshDir("fnw") + "/missing.fnw", book), FnwResult::kCannotOpen);
+    EXPECT_EQ(ReadLegacyDataFile(testsupport::freshDir("fnw") + "/missing.fnw", book), kMsgWorksheetOpenFailed);
 }
 
 TEST(FnwReader, TheEndOfTheFileAnywhereAfterTheHeaderIsSuccess)
@@ -238,7 +239,7 @@ TEST(FnwReader, CountsAndLengthsAreCheckedBeforeUse)
     QList<QByteArray> cells;
     for (int i = 0; i < 16385; ++i)
         cells << FnwBuilder::real64(i);
-    EXPECT_EQ(readBytes(FnwBuilder().header().column(0, cells).bytes(), tall), DataSheetCells::kMsgBadRow);
+    EXPECT_EQ(readBytes(FnwBuilder().header().column(0, cells).bytes(), tall), kMsgBadRow);
     EXPECT_EQ(tall.number(0, 16383, 0), 16383.0);
 }
 
@@ -252,7 +253,7 @@ TEST(FnwReader, AColumnOutsideTheSheetFailsWithItsWrite)
     };
     for (const auto& c : cases) {
         SheetModel book;
-        EXPECT_EQ(readBytes(c.bytes, book), DataSheetCells::kMsgBadColumn) << c.what;
+        EXPECT_EQ(readBytes(c.bytes, book), kMsgBadColumn) << c.what;
         EXPECT_EQ(book.lastRow(0), -1) << c.what;
     }
     // A column without any cells is no write and no failure.
