@@ -1,6 +1,5 @@
 #include "app/TeskApp.h"
 #include "core/GeneralUtilities.h"
-#include "core/MessageFormat.h"
 #include "core/MessageIds.h"
 #include "core/StringTable.h"
 #include "macro/MacroSupport.h"
@@ -14,11 +13,7 @@ int main(int argc, char** argv)
     // The version text needs no display.
     for (int i = 1; i < argc; ++i) {
         if (strcasecmp(argv[i], "--version") == 0) {
-            int major = 0, minor = 0, third = 0, build = 0;
-            GetProgramVersion(&major, &minor, &third, &build);
-            const QString version =
-                FormatMessageText(StringTable::Get(kTextVersionFormat), {major, minor, third, build});
-            std::printf("%s %s\n", qPrintable(StringTable::Get(kTextProductName)), qPrintable(version));
+            std::printf("%s %s\n", qPrintable(StringTable::Get(kTextProductName)), qPrintable(ProgramVersionText()));
             return 0;
         }
     }

@@ -44,7 +44,5 @@ void CAboutDialog::SetDiagnostics(std::function<void()> show)
 
 QString CAboutDialog::VersionText() const
 {
-    int major = 0, minor = 0, third = 0, build = 0;
-    GetProgramVersion(&major, &minor, &third, &build);
-    return FormatMessageText(StringTable::Get(kTextVersionFormat), {major, minor, third, build});
+    return ProgramVersionText();
 }

@@ -168,6 +168,13 @@ void GetProgramVersion(int* major, int* minor, int* third, int* build)
     *build = TESK_BUILD_NUMBER;
 }
 
+QString ProgramVersionText()
+{
+    int major = 0, minor = 0, third = 0, build = 0;
+    GetProgramVersion(&major, &minor, &third, &build);
+    return FormatMessageText(StringTable::Get(kTextVersionFormat), {major, minor, third, build});
+}
+
 namespace {
 std::function<void(int)>& helpHandler()
 {

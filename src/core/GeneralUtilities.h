@@ -50,6 +50,8 @@ bool IsValidStretchRange(int a, int b, int c, int d, int levels);
 
 void GetFileVersion(const QString& path, int* major, int* minor, int* third);
 void GetProgramVersion(int* major, int* minor, int* third, int* build);
+// "Version 2.1.0 (Build number 3981)", as the About box shows it.
+QString ProgramVersionText();
 // Help callback of the kit's dialogs: context 0x21000 + id.
 void KitDialogHelp(int helpId);
 void SetHelpHandler(std::function<void(int context)> handler);
