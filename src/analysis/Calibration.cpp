@@ -10,6 +10,7 @@
 #include "core/MessageFormat.h"
 #include "core/MessageIds.h"
 #include "core/Numbers.h"
+#include "core/SafeFile.h"
 #include "core/StringTable.h"
 
 #include <QFile>
@@ -406,15 +407,7 @@ int CCalibration::Save(const QString& imagePath, const AnalysisProgress& progres
             line(key, formatDouble(t));
         }
     }
-    QFile f(fileName);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return ReportErrorWithText(kMsgWriteError, fileName);
-    if (f.write(text) != text.size() || !f.flush()) {
-        f.close();
-        return ReportErrorWithText(kMsgWriteError, fileName);
-    }
-    f.close();
-    if (f.error() != QFileDevice::NoError)
+    if (SafeFile::Write(fileName, text) != SafeFile::Status::Ok)
         return ReportErrorWithText(kMsgWriteError, fileName);
     m_modified = false;
     return 0;
@@ -424,23 +417,22 @@ int CCalibration::Load(const QString& imagePath, int imageHeight, const Analysis
 {
     m_imageHeight = imageHeight;
     const QString fileName = GetFileName(imagePath);
-    if (!QFile::exists(fileName)) {
+    QByteArray bytes;
+    const SafeFile::Status read = SafeFile::Read(fileName, &bytes);
+    if (read == SafeFile::Status::Missing) {
         Reset();
         return 0;
     }
-    QFile f(fileName);
     int r = 0;
-    if (!f.open(QIODevice::ReadOnly)) {
+    if (read != SafeFile::Status::Ok) {
         r = ReportErrorWithText(kMsgReadError, fileName);
     } else {
-        const QByteArray bytes = f.readAll();
-        f.close();
         CIniDocument doc;
         doc.Parse(fileText(bytes));
         if (doc.GetInt(u"Calibration", u"FileVersion", 0) == 3)
             r = loadVersion3(bytes, fileName, progress);
         else
-            r = loadLegacyRecord(fileName);
+            r = loadLegacyRecord(bytes, fileName);
     }
     if (r != 0)
         Reset();
@@ -531,15 +523,8 @@ int CCalibration::loadTable(const QByteArray& bytes, const QString& fileName, co
     return 0;
 }
 
-int CCalibration::loadLegacyRecord(const QString& fileName)
+int CCalibration::loadLegacyRecord(const QByteArray& bytes, const QString& fileName)
 {
-    QFile f(fileName);
-    if (!f.exists())
-        return ReportErrorWithText(kMsgFileNotFoundCheckSpelling, fileName);
-    if (!f.open(QIODevice::ReadOnly))
-        return ReportErrorWithText(kMsgReadError, fileName);
-    const QByteArray bytes = f.read(kLegacySize);
-    f.close();
     if (bytes.size() < kLegacySize)
         return ReportErrorWithText(kMsgReadError, fileName);
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.constData());

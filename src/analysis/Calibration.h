@@ -86,7 +86,7 @@ private:
     bool replaceTable(const double* values, int count);
     int loadVersion3(const QByteArray& bytes, const QString& fileName, const AnalysisProgress& progress);
     int loadTable(const QByteArray& bytes, const QString& fileName, const AnalysisProgress& progress);
-    int loadLegacyRecord(const QString& fileName);
+    int loadLegacyRecord(const QByteArray& bytes, const QString& fileName);
     void buildIntensityTable(std::vector<double>& values, std::vector<char>& given) const;
 
     int m_imageHeight = 0;

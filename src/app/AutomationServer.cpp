@@ -8,6 +8,7 @@
 #include "framework/PumpHelper.h"
 
 #include "basic/BasicValue.h"
+#include "core/SafeFile.h"
 #include "image/ImageAutomation.h"
 #include "image/ImageDoc.h"
 #include "worksheet/WorksheetDoc.h"
@@ -305,13 +306,10 @@ int CAutomationServer::WriteActivationFile(const QString& program)
         return 1;
     const QByteArray text = "[D-BUS Service]\nName=" + kServiceName.toUtf8() + "\nExec=" +
                             QFileInfo(program).absoluteFilePath().toUtf8() + " /Automation\n";
-    QFile existing(path);
-    if (existing.open(QIODevice::ReadOnly) && existing.readAll() == text)
+    QByteArray existing;
+    if (SafeFile::Read(path, &existing) == SafeFile::Status::Ok && existing == text)
         return 0;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit())
-        return 1;
-    return 0;
+    return SafeFile::Write(path, text) == SafeFile::Status::Ok ? 0 : 1;
 }
 
 // ---- objects and paths ----

@@ -552,8 +552,10 @@ void CTeskApp::OpenMacroDialog(bool run)
     Opt(StrOpt::MacroDirectory) = QFileInfo(path).absolutePath() + '/';
     m_docs.OpenDocumentFile(MacroTemplate(), path);
     auto* doc = qobject_cast<CMacroDocument*>(FindOpenDocument(path));
-    if (!doc)
+    if (!doc) {
+        ReportErrorWithText(kMsgMacroNotLoaded, path);
         return;
+    }
     if (readOnly)
         doc->SetReadOnly(true);
     if (run)

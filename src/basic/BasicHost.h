@@ -1,4 +1,5 @@
 #pragma once
+#include <QByteArray>
 #include <QObject>
 #include <QString>
 #include <functional>
@@ -27,6 +28,14 @@ public:
     virtual void debugPrint(const QString& text) { (void)text; }
     // Keys for the program's own active window, posted, never to other programs.
     virtual void sendKeys(const QString& keys, bool wait) { (void)keys; (void)wait; }
+    // Puts the editor's macro file on disk. The program does it, so that a failed write
+    // keeps the old file and the user hears why; false when the file was not written.
+    virtual bool writeFile(const QString& path, const QByteArray& bytes)
+    {
+        (void)path;
+        (void)bytes;
+        return false;
+    }
 };
 
 // CreateObject's registry: the program registers its ProgIDs (names compared without case).

@@ -106,17 +106,10 @@ bool MacroEditor::save()
 {
     if (m_fileName.isEmpty())
         return saveAs();
-    QFile f(m_fileName);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
     // Macro files keep the CR LF line ends of the files written elsewhere.
     QString text = toPlainText();
     text.replace("\n", "\r\n");
-    // A write only counts once it has reached the file: a full disk shows at the flush.
-    if (f.write(text.toUtf8()) < 0 || !f.flush())
-        return false;
-    f.close();
-    if (f.error() != QFileDevice::NoError)
+    if (!m_host || !m_host->writeFile(m_fileName, text.toUtf8()))
         return false;
     document()->setModified(false);
     return true;
@@ -231,6 +224,12 @@ int MacroEditor::queryClose()
 
 bool MacroEditor::loadFile(const QString& path, QString* error)
 {
+    // A pipe or a device would block the open, or never end.
+    if (!QFileInfo(path).isFile()) {
+        if (error)
+            *error = tr("%1 is not a file").arg(path);
+        return false;
+    }
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) {
         if (error)

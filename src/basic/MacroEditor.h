@@ -26,7 +26,7 @@ public:
     MacroRunner* runner() const { return m_runner; }
     void setHost(Host* host);
 
-    // Requests.
+    // Requests. The host writes the file (Host::writeFile); without a host nothing is saved.
     bool save();
     bool saveAs(const QString& startDir = QString());
     bool run();

@@ -70,7 +70,9 @@ void LogErrorAt(int line, const QString& file, const QString& text, int id)
     QDir().mkpath(Paths::LegacyWindowsDir());
     CIniFile log(ErrorLogPath());
     CIniDocument doc;
-    log.Load(&doc);
+    // A log that is there but cannot be read is left alone rather than replaced by one entry.
+    if (!log.LoadForWrite(&doc))
+        return;
     int n = doc.GetInt(u"ErrorLog", u"CurrentError", 0);
     // A counter edited to the end of the range starts again.
     if (n == INT_MAX)
@@ -79,7 +81,7 @@ void LogErrorAt(int line, const QString& file, const QString& text, int id)
     if (n >= 100)
         doc.RemoveKey(u"ErrorLog", FormatMessageText("Error%-3.3d", {n - 99}));
     doc.SetValue("ErrorLog", FormatMessageText("Error%-3.3d", {n + 1}),
-                 FormatErrorLogEntry(id, line, file, asctimeNow(), text));
+                 FormatErrorLogEntry(id, line, file, asctimeNow(), ElideMiddle(text, kMaxMessageText)));
     // A log that cannot be written must not stop the report from being shown.
     log.Save(doc);
 }
@@ -99,8 +101,9 @@ QString SplitMessageMarker(const QString& text, int id, bool* helpFlag)
     return text.left(marker);
 }
 
-int ShowAndLogErrorAt(int line, const QString& file, const QString& text, int id, int icon)
+int ShowAndLogErrorAt(int line, const QString& file, const QString& fullText, int id, int icon)
 {
+    const QString text = ElideMiddle(fullText, kMaxMessageText);
     LogErrorAt(line, file, text, id);
     if (MacroState::IsMacroRunning() && Opt(IntOpt::MessagesDuringPlayback) == 0)
         return id;
@@ -136,8 +139,10 @@ int reportFormatted(int id, const FmtArg& arg, int icon, const std::source_locat
         return 0;
     bool found = false;
     QString text = messageText(id, &found);
-    if (found)
-        text = FormatMessageText(text, {arg});
+    if (found) {
+        const QString* argText = std::get_if<QString>(&arg.value());
+        text = FormatMessageText(text, {argText ? FmtArg(ElideMiddle(*argText, kMaxMessageArgument)) : arg});
+    }
     return ShowAndLogError(text, id, icon, where);
 }
 } // namespace

@@ -1,9 +1,7 @@
 #include "IniFile.h"
 
 #include "Numbers.h"
-
-#include <QFile>
-#include <QSaveFile>
+#include "SafeFile.h"
 
 void CIniDocument::Parse(const QString& text)
 {
@@ -158,22 +156,18 @@ QStringList CIniDocument::Keys(QStringView section) const
 
 bool CIniFile::Load(CIniDocument* doc) const
 {
-    QFile f(m_path);
-    if (!f.open(QIODevice::ReadOnly)) {
+    QByteArray bytes;
+    if (SafeFile::Read(m_path, &bytes) != SafeFile::Status::Ok) {
         doc->Parse(QString());
         return false;
     }
-    doc->Parse(QString::fromUtf8(f.readAll()));
+    doc->Parse(QString::fromUtf8(bytes));
     return true;
 }
 
 bool CIniFile::Save(const CIniDocument& doc) const
 {
-    QSaveFile f(m_path);
-    if (!f.open(QIODevice::WriteOnly))
-        return false;
-    f.write(doc.Serialize().toUtf8());
-    return f.commit();
+    return SafeFile::Write(m_path, doc.Serialize().toUtf8()) == SafeFile::Status::Ok;
 }
 
 QString CIniFile::GetString(QStringView section, QStringView key, const QString& def) const
@@ -211,10 +205,16 @@ QStringList CIniFile::Keys(QStringView section) const
     return d.Keys(section);
 }
 
+bool CIniFile::LoadForWrite(CIniDocument* doc) const
+{
+    return Load(doc) || SafeFile::CheckOpen(m_path) == SafeFile::Status::Missing;
+}
+
 bool CIniFile::WriteString(const QString& section, const QString& key, const QString& value)
 {
     CIniDocument d;
-    Load(&d);
+    if (!LoadForWrite(&d))
+        return false;
     d.SetValue(section, key, value);
     return Save(d);
 }

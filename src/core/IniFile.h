@@ -39,7 +39,8 @@ private:
 };
 
 // A file on disk read and written through CIniDocument on every call, as the profile
-// functions do. Writes replace the file atomically and report failure by their result.
+// functions do. Writes replace the file whole (a failure leaves it as it was) and report
+// failure by their result.
 class CIniFile {
 public:
     explicit CIniFile(QString path) : m_path(std::move(path)) {}
@@ -56,8 +57,12 @@ public:
     bool DeleteKey(const QString& section, const QString& key);
     bool DeleteSection(const QString& section);
 
-    // Whole-document access for files written in one go.
+    // Whole-document access for files written in one go. Save goes through SafeFile, so a
+    // failed write leaves the file as it was.
     bool Load(CIniDocument* doc) const;
+    // Load for a change of the file: also true (with an empty document) when there is no
+    // file yet, false when one is there that cannot be read, since writing would lose it.
+    bool LoadForWrite(CIniDocument* doc) const;
     bool Save(const CIniDocument& doc) const;
 
 private:

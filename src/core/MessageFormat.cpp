@@ -182,3 +182,18 @@ QString FormatMessageText(const QString& format, std::initializer_list<FmtArg> a
     }
     return out;
 }
+
+QString ElideMiddle(const QString& text, qsizetype maxLength)
+{
+    static const QString dots = QStringLiteral("...");
+    if (text.size() <= maxLength || maxLength <= dots.size())
+        return text.size() <= maxLength ? text : text.left(maxLength);
+    // Never between the two halves of a surrogate pair.
+    qsizetype head = (maxLength - dots.size() + 1) / 2;
+    if (head > 0 && text[head - 1].isHighSurrogate())
+        --head;
+    qsizetype tail = maxLength - dots.size() - head;
+    if (tail > 0 && text[text.size() - tail].isLowSurrogate())
+        --tail;
+    return text.left(head) + dots + text.right(tail);
+}

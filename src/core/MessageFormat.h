@@ -28,3 +28,10 @@ private:
 // argument, or whose argument is of the wrong kind, stays in the text as it stands, so a
 // bad text can never misbehave. Numbers are written with "." whatever the locale.
 QString FormatMessageText(const QString& format, std::initializer_list<FmtArg> args);
+
+// Texts put into messages and the error log stay short enough to lay out and to log: a
+// longer text keeps its start and its end with "..." in place of its middle, so a path
+// still shows its folder and its file name.
+constexpr qsizetype kMaxMessageArgument = 300; // a file name or path within a message
+constexpr qsizetype kMaxMessageText = 2000;    // a whole message
+QString ElideMiddle(const QString& text, qsizetype maxLength);

@@ -117,6 +117,7 @@ enum MessageId : int {
     kMsgNotLegacyDataFile = 3020, // a result only
     kMsgWorksheetOpenFailed = 20160,
     kMsgWorksheetSaveFailed = 20170,
+    kMsgWorksheetTextCut = 24005,
     kMsgNotNumeric = 20438,
     kMsgBadColumn = 20471,
     kMsgBadColumnRange = 20472,

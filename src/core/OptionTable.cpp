@@ -177,13 +177,14 @@ int LoadOptions()
 
 int SaveOptions()
 {
-    bool ok = true;
+    // One write of the file for all of them: a failure then says so once and leaves the
+    // file as it was, none of the options half-written.
+    CSettings::CBatch batch;
     for (const CIntOption& o : IntOptions())
-        ok = CSettings::WriteInt(QString(), o.name, o.value) && ok;
+        CSettings::WriteInt(QString(), o.name, o.value);
     for (const CStringOption& o : StringOptions())
-        ok = CSettings::WriteString(QString(), o.name, o.value) && ok;
-    ok = CSettings::Sync() && ok;
-    if (!ok)
+        CSettings::WriteString(QString(), o.name, o.value);
+    if (!batch.Commit())
         return ReportError(kMsgOptionNotSaved);
     return 0;
 }

@@ -24,6 +24,7 @@ void CRecentFileList::Load()
 
 void CRecentFileList::Save() const
 {
+    CSettings::CBatch batch;
     for (int i = 0; i < kSize; ++i) {
         if (i < m_paths.size())
             CSettings::WriteString(kSection, keyOf(i), m_paths[i]);

@@ -13,6 +13,7 @@
 #include "core/OptionTable.h"
 #include "core/Prompter.h"
 #include "core/Recorder.h"
+#include "core/SafeFile.h"
 #include "core/StringTable.h"
 #include "framework/ChildFrame.h"
 #include "framework/CommandIds.h"
@@ -466,6 +467,11 @@ int CImageDoc::Save()
 
 int CImageDoc::SaveAs(const QString& path, int format, int bitsPerPixel, int quality, int overwrite)
 {
+    // Reporting an error and then replacing the file anyway would be the worst of both.
+    if (overwrite < 0 || overwrite > 2)
+        return ReportError(kMsgInternal);
+    if (SafeFile::IsTooLong(path))
+        return ReportKitError(kit::ErrFileName, path);
     if (!CDocManager::SamePath(path, GetPathName()) && path != GetPathName())
         if (CDocTemplate* t = GetDocTemplate())
             if (CDocManager* mgr = t->Manager())
@@ -479,11 +485,8 @@ int CImageDoc::SaveAs(const QString& path, int format, int bitsPerPixel, int qua
             break;
         case 1:
             break;
-        case 2:
-            return kMsgCancelled;
         default:
-            // Reporting an error and then replacing the file anyway would be the worst of both.
-            return ReportError(kMsgInternal);
+            return kMsgCancelled;
         }
     }
     if (const int r = WriteImageFiles(path, format, bitsPerPixel, quality))

@@ -111,6 +111,7 @@ int GifSave(const std::string& path, const KitBitmap& bitmap);
 int MagickInfo(const std::string& path, const std::string& magick, int format, int page, PageInfo& info);
 int MagickLoad(const std::string& path, const std::string& magick, int page, KitBitmap& bitmap,
                const Progress& progress);
-int MagickSave(const std::string& path, const std::string& magick, const KitBitmap& bitmap);
+// Into memory, so that the file is written with the checks of the kit's own writers.
+int MagickSave(const std::string& magick, const KitBitmap& bitmap, std::vector<std::uint8_t>& out);
 
 } // namespace kitcodec

@@ -207,7 +207,8 @@ int JpegSave(const std::string& path, const KitBitmap& source, int quality)
     if (!RanInMemory([&] { WriteBody(*s); }))
         s->rc = kit::ErrMemory;
     jpeg_destroy_compress(&s->cinfo);
-    if (s->rc == kit::Ok && std::fflush(f.get()) != 0)
+    // The close writes what the library left in the buffer; its failure is a lost write.
+    if (std::fclose(f.release()) != 0 && s->rc == kit::Ok)
         s->rc = kit::ErrFileWrite;
     return s->rc;
 }

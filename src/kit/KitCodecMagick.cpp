@@ -243,9 +243,10 @@ int MagickLoad(const std::string& path, const std::string& magick, int page, Kit
     return kit::Ok;
 }
 
-int MagickSave(const std::string& path, const std::string& magick, const KitBitmap& b)
+int MagickSave(const std::string& magick, const KitBitmap& b, std::vector<std::uint8_t>& out)
 {
     Init();
+    Magick::Blob blob;
     try {
         Magick::Image img(Magick::Geometry(std::size_t(b.width), std::size_t(b.height)), Magick::Color(0, 0, 0));
         img.quiet(true);
@@ -291,16 +292,17 @@ int MagickSave(const std::string& path, const std::string& magick, const KitBitm
         img.depth(deep ? 16 : 8);
         if (b.gray && !indexed && !deep)
             img.type(MagickCore::GrayscaleType);
-        img.write(magick + ":" + path);
+        img.magick(magick);
+        img.write(&blob);
     } catch (const Magick::Warning&) {
-        return kit::Ok;
-    } catch (const Magick::ErrorBlob&) {
-        return kit::ErrFileAccess;
-    } catch (const Magick::ErrorFileOpen&) {
-        return kit::ErrFileAccess;
+        // Written, with a remark of the library's.
     } catch (const Magick::Exception&) {
         return kit::ErrFileWrite;
     }
+    if (blob.length() == 0)
+        return kit::ErrFileWrite;
+    const auto* data = static_cast<const std::uint8_t*>(blob.data());
+    out.assign(data, data + blob.length());
     return kit::Ok;
 }
 

@@ -317,7 +317,8 @@ int PngSave(const std::string& path, const KitBitmap& source)
     if (!RanInMemory([&] { WriteBody(s); }))
         s.rc = kit::ErrMemory;
     png_destroy_write_struct(&s.png, &s.info);
-    if (s.rc == kit::Ok && std::fflush(f.get()) != 0)
+    // The close writes what the library left in the buffer; its failure is a lost write.
+    if (std::fclose(f.release()) != 0 && s.rc == kit::Ok)
         s.rc = kit::ErrFileWrite;
     return s.rc;
 }

@@ -12,8 +12,13 @@
 #include <QTemporaryFile>
 
 #include <algorithm>
+#include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -29,6 +34,21 @@ struct Detected {
 };
 
 std::string Native(const QString& path) { return QFile::encodeName(path).toStdString(); }
+
+// Longer than the system takes: refused before any file call.
+bool TooLong(const QString& path) { return QFile::encodeName(path).size() >= PATH_MAX; }
+
+// What stands at a path: nothing, a regular file, a folder, or something else (a pipe,
+// whose open blocks until a writer comes, or a device).
+enum class Entry { None, File, Folder, Other };
+
+Entry EntryAt(const QString& path)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return Entry::None;
+    return S_ISREG(st.st_mode) ? Entry::File : S_ISDIR(st.st_mode) ? Entry::Folder : Entry::Other;
+}
 
 bool Starts(const QByteArray& head, std::size_t at, const char* magic, std::size_t n)
 {
@@ -52,13 +72,15 @@ bool LooksLikeTga(const QByteArray& h)
 
 int Detect(const QString& path, Detected& d)
 {
-    if (path.isEmpty())
+    if (path.isEmpty() || TooLong(path))
         return kit::ErrFileName;
-    QFileInfo fi(path);
-    if (!fi.exists())
-        return kit::ErrFileNotFound;
-    if (fi.isDir())
-        return kit::ErrFileName;
+    switch (EntryAt(path)) {
+    case Entry::None: return kit::ErrFileNotFound;
+    case Entry::Folder: return kit::ErrFileName;
+    case Entry::Other: return kit::ErrFileAccess;
+    case Entry::File: break;
+    }
+    const QFileInfo fi(path);
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         return kit::ErrFileAccess;
@@ -122,6 +144,16 @@ int Detect(const QString& path, Detected& d)
         || ext == "eps")
         return kit::ErrNotSupported;
     return kit::ErrFileFormat;
+}
+
+// What the codecs wrote must be on the disk before it replaces the old file.
+bool SyncToDisk(const QString& path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool ok = ::fsync(fd) == 0 || errno == EINVAL;
+    return ::close(fd) == 0 && ok;
 }
 
 int ReadAll(const QString& path, QByteArray& bytes)
@@ -248,20 +280,24 @@ bool HasWriter(int f)
         || MagickWriter(f);
 }
 
+int WriteBytes(const std::string& native, const std::vector<std::uint8_t>& bytes)
+{
+    std::FILE* f = std::fopen(native.c_str(), "wb");
+    if (!f)
+        return kit::ErrFileAccess;
+    const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    // The close writes what the buffer still holds: a full disk often shows only there.
+    return (std::fclose(f) == 0 && ok) ? kit::Ok : kit::ErrFileWrite;
+}
+
 int Write(const std::string& native, const KitBitmap& b, int format, int quality, bool append)
 {
+    std::vector<std::uint8_t> bytes;
     if (IsOwnWriter(format)) {
-        std::vector<std::uint8_t> bytes;
         const int rc = format == kit::FormatTga ? kitcodec::TgaSave(b, bytes)
             : format == kit::FormatPcx          ? kitcodec::PcxSave(b, bytes)
                                                 : kitcodec::BmpSave(b, format, bytes);
-        if (rc != kit::Ok)
-            return rc;
-        std::FILE* f = std::fopen(native.c_str(), "wb");
-        if (!f)
-            return kit::ErrFileAccess;
-        const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-        return (std::fclose(f) == 0 && ok) ? kit::Ok : kit::ErrFileWrite;
+        return rc != kit::Ok ? rc : WriteBytes(native, bytes);
     }
     if (IsTiffFormat(format))
         return kitcodec::TiffSave(native, b, format, append);
@@ -274,7 +310,8 @@ int Write(const std::string& native, const KitBitmap& b, int format, int quality
     if (const char* magick = MagickWriter(format)) {
         if ((format == kit::FormatIco || format == kit::FormatCur) && (b.width > 256 || b.height > 256))
             return kit::ErrBadSize;
-        return kitcodec::MagickSave(native, magick, b);
+        const int rc = kitcodec::MagickSave(magick, b, bytes);
+        return rc != kit::Ok ? rc : WriteBytes(native, bytes);
     }
     return IsKnownWithoutWriter(format) ? kit::ErrNotSupported : kit::ErrBadParameter;
 }
@@ -387,7 +424,7 @@ int KitSaveFile(const QString& path, const KitBitmap& bitmap, int format, int bi
 {
     if (kit::detail::validate(&bitmap) != kit::Ok)
         return kit::ErrBadBitmap;
-    if (path.isEmpty())
+    if (path.isEmpty() || TooLong(path))
         return kit::ErrFileName;
     if (quality < -1 || quality > 255)
         return kit::ErrBadQuality;
@@ -405,33 +442,52 @@ int KitSaveFile(const QString& path, const KitBitmap& bitmap, int format, int bi
         b = &converted;
     }
 
-    // Written beside the target and moved over it only when complete.
-    const QFileInfo target(path);
-    if (target.isDir())
-        return kit::ErrFileName;
-    QTemporaryFile temp(target.absolutePath() + "/." + target.fileName() + ".XXXXXX");
+    // Written beside the target and moved over it only when complete and on the disk.
+    QFileInfo target(path);
+    switch (EntryAt(path)) {
+    case Entry::Folder: return kit::ErrFileName;
+    case Entry::Other: return kit::ErrFileAccess;
+    case Entry::File:
+        // The folder would allow the rename, but the file itself says no.
+        if (::faccessat(AT_FDCWD, QFile::encodeName(path).constData(), W_OK, AT_EACCESS) != 0)
+            return kit::ErrFileWrite;
+        // Through a link, the file it points at is replaced and the link stays.
+        if (target.isSymLink())
+            target = QFileInfo(target.canonicalFilePath());
+        break;
+    case Entry::None: break;
+    }
+    const QString final = target.absoluteFilePath();
+    QTemporaryFile temp(target.absolutePath() + "/." + target.fileName().left(200) + ".XXXXXX");
     if (!temp.open())
         return target.absoluteDir().exists() ? kit::ErrFileAccess : kit::ErrFileName;
     const bool append = IsTiffFormat(format) && g_options.page == 2 && target.exists();
     if (append) {
-        QFile old(path);
+        QFile old(final);
         if (!old.open(QIODevice::ReadOnly))
             return kit::ErrFileAccess;
-        if (temp.write(old.readAll()) != old.size())
+        const QByteArray pages = old.readAll();
+        if (old.error() != QFileDevice::NoError)
+            return kit::ErrFileRead;
+        if (temp.write(pages) != pages.size() || !temp.flush())
             return kit::ErrFileWrite;
     }
     temp.close();
+    if (temp.error() != QFileDevice::NoError)
+        return kit::ErrFileWrite;
     int rc = kit::ErrMemory;
     if (!kitcodec::RanInMemory([&] { rc = Write(Native(temp.fileName()), *b, format, quality, append); }))
         rc = kit::ErrMemory;
     if (rc != kit::Ok)
         return rc;
-    const QFile::Permissions keep = target.exists() ? QFile(path).permissions()
+    if (!SyncToDisk(temp.fileName()))
+        return kit::ErrFileWrite;
+    const QFile::Permissions keep = target.exists() ? QFile(final).permissions()
                                                     : QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther;
-    if (std::rename(QFile::encodeName(temp.fileName()).constData(), QFile::encodeName(path).constData()) != 0)
+    if (std::rename(QFile::encodeName(temp.fileName()).constData(), QFile::encodeName(final).constData()) != 0)
         return kit::ErrFileAccess;
     temp.setAutoRemove(false);
-    QFile::setPermissions(path, keep);
+    QFile::setPermissions(final, keep);
     return kit::Ok;
 }
 

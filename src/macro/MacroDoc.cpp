@@ -8,6 +8,7 @@
 #include "core/MessageIds.h"
 #include "core/OptionTable.h"
 #include "core/Prompter.h"
+#include "core/SafeFile.h"
 #include "core/StringTable.h"
 #include "framework/ChildFrame.h"
 #include "framework/CommandIds.h"
@@ -141,7 +142,8 @@ bool CMacroDoc::OnNewDocument()
 bool CMacroDoc::OnOpenDocument(const QString& path)
 {
     basic::MacroEditor* ed = Editor();
-    if (!ed || !looksLikeText(path) || !ed->loadFile(path))
+    // A pipe or a device would block the program in the open.
+    if (!ed || SafeFile::CheckOpen(path) != SafeFile::Status::Ok || !looksLikeText(path) || !ed->loadFile(path))
         return false;
     MacroLibrary::Instance().Invalidate();
     SetPathName(path, false);

@@ -1,6 +1,9 @@
 #include "MacroHost.h"
 
+#include "core/ErrorReport.h"
+#include "core/MessageIds.h"
 #include "core/Prompter.h"
+#include "core/SafeFile.h"
 #include "framework/FrameworkHost.h"
 #include "framework/MainFrame.h"
 
@@ -166,6 +169,14 @@ bool CMacroHost::inputBox(const QString& prompt, const QString& title, const QSt
 }
 
 void CMacroHost::beep() { Prompter().Beep(); }
+
+bool CMacroHost::writeFile(const QString& path, const QByteArray& bytes)
+{
+    if (SafeFile::Write(path, bytes) == SafeFile::Status::Ok)
+        return true;
+    ReportErrorWithText(kMsgWriteError, path);
+    return false;
+}
 
 // Keys go one per turn of the event loop, as typed keys would: each reaches the window that
 // is current by then (the menu that Alt+F opened, for instance), and none arrives before

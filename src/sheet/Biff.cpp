@@ -115,7 +115,7 @@ void writeXf(Writer& w, Version v, bool style, int format)
     }
 }
 
-void writeCells(Writer& w, const Sheet& sheet, const std::vector<uint16_t>& xfOfFormat, Version v)
+void writeCells(Writer& w, const Sheet& sheet, const std::vector<uint16_t>& xfOfFormat, Version v, CutCell* cut)
 {
     int r1 = -1, r2 = -1, c1 = 256, c2 = -1;
     sheet.cells().forEachCell([&](int r, int c, CellType, double, const QString&) {
@@ -155,7 +155,10 @@ void writeCells(Writer& w, const Sheet& sheet, const std::vector<uint16_t>& xfOf
             std::memcpy(rec + 10, &number, 8);
             w.put(rec, 18);
         } else if (t == CellType::Text) {
-            const QByteArray b = shortText(text, 255);
+            const QByteArray full = Cp1252::Encode(text);
+            const QByteArray b = full.left(kMaxLabel);
+            if (cut && b.size() < full.size() && (cut->row < 0 || r < cut->row || (r == cut->row && c < cut->column)))
+                *cut = {r, c};
             w.begin(kLabel);
             w.u16(uint16_t(r)), w.u16(uint16_t(c)), w.u16(xf), w.u16(uint16_t(b.size()));
             w.bytes(b);
@@ -178,8 +181,10 @@ void writeWindow2(Writer& w)
 
 } // namespace
 
-QByteArray Write(const Sheet& sheet, Version v)
+QByteArray Write(const Sheet& sheet, Version v, CutCell* cut)
 {
+    if (cut)
+        *cut = {};
     QByteArray out;
     out.reserve(qsizetype(1024 + sheet.cells().bytesUsed() / 2));
     Writer w(out);
@@ -252,7 +257,7 @@ QByteArray Write(const Sheet& sheet, Version v)
         std::memcpy(out.data() + offsetAt, &sheetStart, 4);
         w.record(kBof5, {0x0500, kSheetType, 0x096C, 0x07C9});
     }
-    writeCells(w, sheet, xfOfFormat, v);
+    writeCells(w, sheet, xfOfFormat, v, cut);
     writeWindow2(w);
     w.record(kEof, {});
     return out;

@@ -12,7 +12,14 @@ namespace Biff {
 enum class Version { Biff4, Biff5 };
 enum class ReadResult { Ok, Corrupt, Unsupported };
 
-QByteArray Write(const Sheet& sheet, Version version);
+// A label record holds at most 255 bytes of text.
+constexpr int kMaxLabel = 255;
+// The first cell, by row and then column, whose text the records had to cut; row -1 when none.
+struct CutCell {
+    int row = -1;
+    int column = -1;
+};
+QByteArray Write(const Sheet& sheet, Version version, CutCell* cut = nullptr);
 
 // Reads the first worksheet of a BIFF4 or BIFF5 stream into an empty sheet. Formulas,
 // BIFF8 (Excel 97 and later), BIFF2/3 and BIFF4 workbooks are Unsupported; truncated or

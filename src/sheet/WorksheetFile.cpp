@@ -1,13 +1,13 @@
 #include "WorksheetFile.h"
 
 #include "Biff.h"
+#include "CellReference.h"
 #include "Cp1252.h"
 #include "OleStorage.h"
 #include "TabText.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace WorksheetFile {
 
@@ -98,40 +98,33 @@ Result Read(const QString& path, SheetModel& book, int* type)
     return ReadBytes(bytes, book, type);
 }
 
-Result WriteBytes(const SheetModel& book, int sheetIndex, int type, QByteArray* bytes)
+Result WriteBytes(const SheetModel& book, int sheetIndex, int type, QByteArray* bytes, QString* cutCell)
 {
+    if (cutCell)
+        cutCell->clear();
     if (!IsValidType(type))
         return Result::BadType;
     if (!book.isSheet(sheetIndex))
         return Result::WriteFailed;
     const Sheet& sheet = book.sheet(sheetIndex);
+    Biff::CutCell cut;
+    Result result = Result::Ok;
     switch (type) {
     case Excel5:
-        return OleStorage::WriteSingleStream(Biff::Write(sheet, Biff::Version::Biff5), "Book", bytes)
-                   ? Result::Ok
-                   : Result::WriteFailed;
-    case Excel4: *bytes = Biff::Write(sheet, Biff::Version::Biff4); return Result::Ok;
+        if (!OleStorage::WriteSingleStream(Biff::Write(sheet, Biff::Version::Biff5, &cut), "Book", bytes))
+            result = Result::WriteFailed;
+        break;
+    case Excel4: *bytes = Biff::Write(sheet, Biff::Version::Biff4, &cut); break;
     default: {
         const int lastRow = sheet.cells().lastRow(), lastColumn = sheet.cells().lastColumn();
         *bytes = lastRow < 0 ? QByteArray()
                              : TabText::Write(sheet, 0, 0, lastRow, lastColumn, type == TabText).toUtf8();
-        return Result::Ok;
+        break;
     }
     }
-}
-
-Result Write(const SheetModel& book, int sheet, const QString& path, int type)
-{
-    QByteArray bytes;
-    const Result r = WriteBytes(book, sheet, type, &bytes);
-    if (r != Result::Ok)
-        return r;
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
-        return Result::WriteFailed;
-    if (f.write(bytes) != bytes.size() || !f.commit())
-        return Result::WriteFailed;
-    return Result::Ok;
+    if (cutCell && cut.row >= 0)
+        *cutCell = CellReference::ColumnLetters(cut.column) + QString::number(cut.row + 1);
+    return result;
 }
 
 } // namespace WorksheetFile

@@ -30,8 +30,9 @@ int DetectType(QByteArrayView bytes);
 Result ReadBytes(QByteArrayView bytes, SheetModel& book, int* type);
 Result Read(const QString& path, SheetModel& book, int* type);
 
-Result WriteBytes(const SheetModel& book, int sheet, int type, QByteArray* bytes);
-// Written to a temporary file and renamed over the old one, so a failure keeps the old file.
-Result Write(const SheetModel& book, int sheet, const QString& path, int type);
+// The file's bytes; the caller puts them on disk. The Excel types hold at most 255
+// characters of a text: `cutCell`, when given, receives the reference ("B3") of the first
+// cell, by row and then column, whose text had to be cut, or an empty text.
+Result WriteBytes(const SheetModel& book, int sheet, int type, QByteArray* bytes, QString* cutCell = nullptr);
 
 } // namespace WorksheetFile

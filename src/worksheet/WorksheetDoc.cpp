@@ -13,6 +13,7 @@
 #include "core/OptionTable.h"
 #include "core/Prompter.h"
 #include "core/Recorder.h"
+#include "core/SafeFile.h"
 #include "core/StringTable.h"
 #include "framework/CommandIds.h"
 #include "framework/FrameworkHost.h"
@@ -218,6 +219,12 @@ bool CWorksheetDoc::OnNewDocument()
 
 bool CWorksheetDoc::OnOpenDocument(const QString& path)
 {
+    // Only a regular file is read: a pipe would block the program in the open for good.
+    switch (SafeFile::CheckOpen(path)) {
+    case SafeFile::Status::Ok: break;
+    case SafeFile::Status::Missing: ReportErrorWithText(kMsgFileNotFound, path); return false;
+    default: ReportErrorWithText(kMsgWorksheetOpenFailed, path); return false;
+    }
     // The document is new: a failed read leaves nothing behind, as the template drops it.
     m_loading = true;
     int type = 0;
@@ -275,13 +282,19 @@ bool CWorksheetDoc::OnSaveDocument(const QString& path)
     if (endCellEdit)
         endCellEdit();
     m_book.setActiveSheet(kDataSheet);
-    const bool ok = WorksheetFile::Write(m_book, kDataSheet, path, m_nFileType) == WorksheetFile::Result::Ok;
+    QByteArray bytes;
+    QString cutCell;
+    const bool ok = WorksheetFile::WriteBytes(m_book, kDataSheet, m_nFileType, &bytes, &cutCell)
+            == WorksheetFile::Result::Ok
+        && SafeFile::Write(path, bytes) == SafeFile::Status::Ok;
     InitSheets();
     m_writeFailed = !ok;
     if (!ok) {
         ReportErrorWithText(kMsgWorksheetSaveFailed, path);
         return false;
     }
+    if (!cutCell.isEmpty())
+        ReportErrorWithText(kMsgWorksheetTextCut, cutCell);
     setModified(false);
     m_bSaved = true;
     m_importedPath.clear();
@@ -347,6 +360,11 @@ void CWorksheetDoc::OnFileSaveAs()
 
 int CWorksheetDoc::SaveAs(const QString& path, int type, int mode)
 {
+    // Reporting an error and then replacing the file anyway would be the worst of both.
+    if (mode < 0 || mode > 2)
+        return ReportError(kMsgInternal);
+    if (SafeFile::IsTooLong(path))
+        return ReportErrorWithText(kMsgWorksheetSaveFailed, path);
     if (QFileInfo::exists(path)) {
         switch (mode) {
         case 0: {
@@ -357,8 +375,7 @@ int CWorksheetDoc::SaveAs(const QString& path, int type, int mode)
             break;
         }
         case 1: break;
-        case 2: return kMsgCancelled;
-        default: ReportError(kMsgInternal); break;
+        default: return kMsgCancelled;
         }
     }
     // A type the files do not know would make every later Save fail too.

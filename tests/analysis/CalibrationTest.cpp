@@ -1,11 +1,13 @@
 #include "analysis/Calibration.h"
 
 #include "AnalysisFakes.h"
+#include "FileLimits.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <clocale>
 #include <cstdio>
@@ -335,6 +337,47 @@ TEST(Calibration, FileLayoutAndDeletion)
     w.CalibrateScaling(2, 1);
     EXPECT_EQ(w.Save("/proc/no/such/dir/x.tif"), 20960);
     EXPECT_EQ(ShownCount(prompter, 20960), 1);
+}
+
+// A full table does not fit under the limit: the save is reported and the old file stays whole.
+TEST(Calibration, ASaveThatDoesNotFitKeepsTheOldFile)
+{
+    const QString image = imagePath("full.tif");
+    CCalibration c;
+    c.distanceUnits = "mm";
+    c.CalibrateScaling(4, 1);
+    ASSERT_EQ(c.Save(image), 0);
+    const QByteArray before = readAll(CCalibration::GetFileName(image));
+    c.SetMaxIntensities(4096);
+    const double pixel[2] = {0.0, 4095.0}, calibrated[2] = {0.0, 1.0};
+    ASSERT_EQ(c.CalibrateIntensity(pixel, calibrated, "OD"), 0);
+    FakePrompter prompter;
+    int result = 0;
+    {
+        testsupport::FileSizeLimit limit(4096);
+        if (!limit.active())
+            GTEST_SKIP() << "the file-size limit cannot be lowered here";
+        result = c.Save(image);
+    }
+    EXPECT_EQ(result, 20960);
+    EXPECT_EQ(ShownCount(prompter, 20960), 1);
+    EXPECT_EQ(readAll(CCalibration::GetFileName(image)), before);
+    EXPECT_TRUE(c.IsModified());
+    EXPECT_EQ(testsupport::StrayFiles(QFileInfo(image).absolutePath(), {"full.cal"}), 0);
+}
+
+TEST(Calibration, APipeNamedLikeTheSideFileIsNotOpened)
+{
+    const QString image = imagePath("piped.tif");
+    testsupport::PipeWatch pipe(CCalibration::GetFileName(image));
+    ASSERT_TRUE(pipe.made());
+    FakePrompter prompter;
+    CCalibration c;
+    EXPECT_EQ(c.Load(image, 100), 20766);
+    EXPECT_EQ(ShownCount(prompter, 20766), 1);
+    c.CalibrateScaling(2, 1);
+    EXPECT_EQ(c.Save(image), 20960);
+    EXPECT_FALSE(pipe.opened());
 }
 
 TEST(Calibration, DamagedFilesFallBackToDefaults)

@@ -5,6 +5,7 @@
 #include "AppTestSupport.h"
 #include "DBusTestBus.h"
 #include "FakePrompter.h"
+#include "FileLimits.h"
 #include "TestSupport.h"
 
 #include "app/AutomationServer.h"
@@ -331,6 +332,21 @@ TEST(DBusActivation, TheFileStartsTheProgramForAutomation)
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_TRUE(CAutomationServer::ActivationFilePath().endsWith("/dbus-1/services/Velmora.Application.service"));
     EXPECT_EQ(f.readAll(), "[D-BUS Service]\nName=Velmora.Application\nExec=/opt/velmora/bin/tesk /Automation\n");
+}
+
+TEST(DBusActivation, AFileThatDoesNotFitLeavesTheOldOneWhole)
+{
+    ASSERT_EQ(CAutomationServer::WriteActivationFile("/old"), 0);
+    const QByteArray before = testsupport::FileBytes(CAutomationServer::ActivationFilePath());
+    int result = 0;
+    {
+        testsupport::FileSizeLimit limit(before.size() + 8);
+        if (!limit.active())
+            GTEST_SKIP() << "the file-size limit cannot be lowered here";
+        result = CAutomationServer::WriteActivationFile("/opt/" + QString(100, 'v') + "/tesk");
+    }
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(testsupport::FileBytes(CAutomationServer::ActivationFilePath()), before);
 }
 
 TEST(DBusActivation, AUserStartWritesItAndAnAutomationStartDoesNot)

@@ -8,6 +8,7 @@
 #include "kit/KitDlg.h"
 
 #include "FakePrompter.h"
+#include "FileLimits.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -97,6 +98,29 @@ TEST_F(StartupTest, FirstRunThenSecondRun)
     }
     for (const auto& s : prompter.shown)
         ADD_FAILURE() << s.text.toStdString();
+}
+
+// Exit writes every option back; a disk that takes no more leaves the settings file of the
+// last run whole, and the user is told.
+TEST_F(StartupTest, AnExitThatCannotWriteTheSettingsSaysSoAndKeepsTheFile)
+{
+    CTeskApp app;
+    ASSERT_TRUE(app.InitInstance({"tesk"}));
+    app.MainFrame()->close();
+    ASSERT_TRUE(CSettings::Sync());
+    const QByteArray before = testsupport::FileBytes(CSettings::FilePath());
+    ASSERT_FALSE(before.isEmpty());
+    prompter.shown.clear();
+    Opt(StrOpt::XAxisLabel) = QString(8000, 'x');
+    {
+        testsupport::FileSizeLimit limit(before.size() + 64);
+        if (!limit.active())
+            GTEST_SKIP() << "the file-size limit cannot be lowered here";
+        app.ExitInstance();
+    }
+    EXPECT_EQ(testsupport::FileBytes(CSettings::FilePath()), before);
+    ASSERT_EQ(prompter.shown.size(), 1u);
+    EXPECT_TRUE(prompter.shown[0].text.startsWith("A program option or setting could not be saved."));
 }
 
 TEST_F(StartupTest, ModeRestore)

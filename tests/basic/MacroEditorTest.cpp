@@ -151,14 +151,27 @@ TEST_F(MacroEditorTest, SaveAsWritesCrLfAndCaptionFollowsTheFile)
     EXPECT_EQ(f.readAll(), QByteArray("Sub Main\r\nEnd Sub"));
 }
 
+// The program writes the file (so that a failed write keeps the old one); the editor only
+// counts the save when it did.
 TEST_F(MacroEditorTest, SaveThatCannotBeWrittenOutFailsAndKeepsTheChanges)
 {
-    if (!QFileInfo::exists("/dev/full"))
-        GTEST_SKIP() << "no full device";
+    const QString path = testsupport::freshDir("editor") + "/kept.bas";
     editor.setCode("Sub Main\nEnd Sub");
-    editor.setFileName("/dev/full");
+    editor.setFileName(path);
+    host.refuseWrites = true;
     EXPECT_FALSE(editor.save());
     EXPECT_TRUE(editor.document()->isModified());
+    EXPECT_FALSE(QFile::exists(path)) << "the editor writes nothing itself";
+    MacroEditor hostless;
+    hostless.setCode("Sub Main\nEnd Sub");
+    hostless.setFileName(path);
+    EXPECT_FALSE(hostless.save());
+    EXPECT_TRUE(hostless.document()->isModified());
+    EXPECT_FALSE(QFile::exists(path));
+    host.refuseWrites = false;
+    ASSERT_TRUE(editor.save());
+    EXPECT_EQ(host.written, QStringList {path});
+    EXPECT_FALSE(editor.document()->isModified());
 }
 
 TEST_F(MacroEditorTest, LoadsUtf8AndWindows1252)

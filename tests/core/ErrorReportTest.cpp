@@ -1,15 +1,19 @@
 #include "core/ErrorReport.h"
 #include "core/IniFile.h"
 #include "core/MacroState.h"
+#include "core/MessageFormat.h"
 #include "core/OptionTable.h"
+#include "core/Prompter.h"
 #include "core/StringTable.h"
 
 #include "FakePrompter.h"
+#include "FileLimits.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 
 #include <climits>
@@ -146,4 +150,46 @@ TEST_F(ErrorReportTest, TitleFromTheTableOrTheFallback)
     EXPECT_EQ(prompter.shown.back().text,
               "Internal error or out of memory.  Unable to load default error message title string");
     SetErrorTitle(57344);
+}
+
+TEST_F(ErrorReportTest, ALogThatCannotGrowStaysWholeAndTheReportIsStillShown)
+{
+    for (int i = 0; i < 20; ++i)
+        ReportError(90001);
+    const QByteArray before = testsupport::FileBytes(ErrorLogPath());
+    ASSERT_FALSE(before.isEmpty());
+    prompter.shown.clear();
+    {
+        testsupport::FileSizeLimit limit(before.size() + 10);
+        if (!limit.active())
+            GTEST_SKIP() << "the file-size limit cannot be lowered here";
+        EXPECT_EQ(ReportError(90001), 90001);
+    }
+    EXPECT_EQ(prompter.shown.size(), 1u);
+    EXPECT_EQ(testsupport::FileBytes(ErrorLogPath()), before);
+    EXPECT_EQ(log().GetInt(u"ErrorLog", u"CurrentError", 0), 20);
+}
+
+// A path of a million characters is shown and logged with its middle left out.
+TEST_F(ErrorReportTest, LongTextsAreShortenedInTheMessageAndTheLog)
+{
+    const QString path = "/start/" + QString(1000000, 'x') + "/end.tif";
+    EXPECT_EQ(ReportErrorWithText(90003, path), 90003);
+    ASSERT_EQ(prompter.shown.size(), 1u);
+    const QString shown = prompter.shown[0].text;
+    EXPECT_LE(shown.size(), kMaxMessageText);
+    EXPECT_TRUE(shown.startsWith("File /start/xxx"));
+    EXPECT_TRUE(shown.contains("xxx/end.tif gone."));
+    EXPECT_LT(QFileInfo(ErrorLogPath()).size(), 4 * kMaxMessageText);
+    // Texts made by the callers themselves, and questions, are bounded as well.
+    prompter.shown.clear();
+    ShowAndLogError("Own " + path, 0);
+    Prompter().MessageBox("Ask " + path, path, CPrompter::Buttons::YesNo, CPrompter::Icon::Question, false);
+    ASSERT_EQ(prompter.shown.size(), 2u);
+    for (const auto& s : prompter.shown) {
+        EXPECT_LE(s.text.size(), kMaxMessageText);
+        EXPECT_TRUE(s.text.endsWith("/end.tif"));
+    }
+    EXPECT_LE(prompter.shown[1].caption.size(), kMaxMessageArgument);
+    EXPECT_LT(QFileInfo(ErrorLogPath()).size(), 8 * kMaxMessageText);
 }

@@ -1,10 +1,12 @@
 #include "core/IniFile.h"
 
+#include "FileLimits.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QFileInfo>
 
 namespace {
 QString writeFile(const QString& text)
@@ -65,4 +67,32 @@ TEST(IniFile, KeepsWindowsLineEndsAndMissingFilesAreEmpty)
     EXPECT_FALSE(QFile::exists(missing.Path()));
     CIniFile unwritable("/proc/no/such/dir/x.ini");
     EXPECT_FALSE(unwritable.WriteString("S", "k", "v"));
+}
+
+TEST(IniFile, AWriteThatDoesNotFitLeavesTheFileAsItWas)
+{
+    const QString path = writeFile("[ErrorLog]\nCurrentError=1\nError001=first\n");
+    const QByteArray before = testsupport::FileBytes(path);
+    CIniFile ini(path);
+    {
+        testsupport::FileSizeLimit limit(before.size() + 16);
+        if (!limit.active())
+            GTEST_SKIP() << "the file-size limit cannot be lowered here";
+        EXPECT_FALSE(ini.WriteString("ErrorLog", "Error002", QString(500, 's')));
+    }
+    EXPECT_EQ(testsupport::FileBytes(path), before);
+    EXPECT_TRUE(ini.WriteString("ErrorLog", "Error002", "second"));
+    EXPECT_EQ(ini.GetString(u"ErrorLog", u"Error002"), "second");
+}
+
+TEST(IniFile, APipeIsNeitherReadNorReplaced)
+{
+    const QString path = testsupport::freshDir("ini-pipe") + "/pipe.ini";
+    testsupport::PipeWatch pipe(path);
+    ASSERT_TRUE(pipe.made());
+    CIniFile ini(path);
+    EXPECT_EQ(ini.GetInt(u"General", u"Overlay", -1), -1);
+    EXPECT_FALSE(ini.WriteInt("General", "Overlay", 2));
+    EXPECT_FALSE(pipe.opened());
+    EXPECT_FALSE(QFileInfo(path).isFile());
 }

@@ -79,3 +79,28 @@ TEST(Numbers, OutputIgnoresTheLocale)
     EXPECT_DOUBLE_EQ(Numbers::AtoF(u"0.75"), 0.75);
     QLocale::setDefault(QLocale::c());
 }
+
+TEST(MessageFormat, LongTextsLoseTheirMiddle)
+{
+    const QString path = "/home/" + QString(1000, 'd') + "/cells.tif";
+    const QString shown = ElideMiddle(path, 300);
+    EXPECT_EQ(shown.size(), 300);
+    EXPECT_TRUE(shown.startsWith("/home/ddd"));
+    EXPECT_TRUE(shown.endsWith("ddd/cells.tif"));
+    EXPECT_EQ(shown.count("..."), 1);
+    struct Case {
+        QString text;
+        qsizetype max;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"short", 300, "short"},
+        {"abcdefghij", 10, "abcdefghij"},
+        {"abcdefghijk", 10, "abcd...ijk"},
+        {"abcdefghijk", 3, "abc"},
+        // A character beyond the 16-bit range is never split in two.
+        {"ab" + QString::fromUtf8("\xF0\x9F\x98\x80") + "cdefgh", 8, "ab...fgh"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ElideMiddle(c.text, c.max), c.expected) << c.text.toStdString();
+}

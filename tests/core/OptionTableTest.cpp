@@ -2,6 +2,7 @@
 #include "core/Settings.h"
 
 #include "FakePrompter.h"
+#include "FileLimits.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -111,4 +112,37 @@ TEST_F(OptionTableTest, AFailedSaveIsReportedOnce)
     EXPECT_EQ(result, 10006);
     ASSERT_EQ(prompter.shown.size(), 1u);
     EXPECT_TRUE(prompter.shown[0].text.startsWith("A program option or setting could not be saved."));
+}
+
+TEST_F(OptionTableTest, ASaveThatDoesNotFitKeepsTheSettingsFileAndSaysSo)
+{
+    ASSERT_EQ(OptionTable::SaveOptions(), 0);
+    const QString file = CSettings::FilePath();
+    const QByteArray before = testsupport::FileBytes(file);
+    ASSERT_FALSE(before.isEmpty());
+    FakePrompter prompter;
+    Opt(IntOpt::Mode) = 3;
+    Opt(StrOpt::GraphLabel) = QString(20000, 'g');
+    int result = 0;
+    {
+        testsupport::FileSizeLimit limit(before.size() + 100);
+        if (!limit.active())
+            GTEST_SKIP() << "the file-size limit cannot be lowered here";
+        result = OptionTable::SaveOptions();
+    }
+    EXPECT_EQ(result, 10006);
+    ASSERT_EQ(prompter.shown.size(), 1u);
+    EXPECT_TRUE(prompter.shown[0].text.startsWith("A program option or setting could not be saved."));
+    EXPECT_EQ(testsupport::FileBytes(file), before) << "not one key of the old file is lost";
+    EXPECT_EQ(Opt(IntOpt::Mode), 3) << "the options in memory stay";
+    // Once there is room again, the next save writes them.
+    ASSERT_EQ(OptionTable::SaveOptions(), 0);
+    OptionTable::DefineOptions();
+    EXPECT_EQ(Opt(IntOpt::Mode), 3);
+    EXPECT_EQ(Opt(StrOpt::GraphLabel), QString(20000, 'g'));
+}
+
+TEST_F(OptionTableTest, TheSettingsFileIsWhereQSettingsHasIt)
+{
+    EXPECT_EQ(CSettings::FilePath(), QSettings("Ambrel", "Velmora Pro").fileName());
 }

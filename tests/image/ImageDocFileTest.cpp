@@ -2,7 +2,10 @@
 // titles and the close rules.
 #include "ImageDocFixture.h"
 
+#include "FileLimits.h"
+
 #include "app/TeskApp.h"
+#include "core/MessageFormat.h"
 #include "pixels/BitmapPixelOps.h"
 #include "pixels/KitProgress.h"
 
@@ -11,6 +14,8 @@
 #include <QMdiSubWindow>
 #include <QFileInfo>
 #include <QStatusBar>
+
+#include <unistd.h>
 
 using namespace imagedoctest;
 
@@ -213,6 +218,79 @@ TEST_F(ImageDocFileTest, SaveAsOverwriteModes)
         if (c.asked) {
             EXPECT_EQ(prompter.shown[0].text, "The file " + target + " already exists.  Do you want to overwrite it?");
         }
+    }
+    // A mode the method does not know writes nothing, whether or not the file is there.
+    for (int mode : {3, -1}) {
+        prompter.shown.clear();
+        const QString fresh = path(QString("fresh%1.bmp").arg(mode));
+        EXPECT_EQ(doc->SaveAs(fresh, kit::FormatBmp, 24, 2, mode), 20403);
+        EXPECT_FALSE(QFileInfo::exists(fresh));
+        ASSERT_EQ(prompter.shown.size(), 1u);
+        EXPECT_TRUE(prompter.shown[0].text.startsWith("An unspecified internal error has occurred."));
+    }
+}
+
+TEST_F(ImageDocFileTest, ASaveThatDoesNotFitKeepsTheFilesAndTheDocumentModified)
+{
+    const QString image = WriteCellsWithSideFiles();
+    CImageDoc* doc = open(image);
+    ASSERT_NE(doc, nullptr);
+    doc->GetOverlay(0)->SetPixel(1, 1);
+    ASSERT_TRUE(doc->IsModified());
+    const QByteArray before = ReadAll(image);
+    int saved = 0, savedAs = 0;
+    {
+        testsupport::FileSizeLimit limit(1024);
+        if (!limit.active())
+            GTEST_SKIP() << "the file-size limit cannot be lowered here";
+        saved = doc->Save();
+        savedAs = doc->SaveAs(path("other.bmp"), kit::FormatBmp, 24, 2, 1);
+    }
+    EXPECT_EQ(saved, 18004);
+    EXPECT_EQ(savedAs, 18004);
+    EXPECT_EQ(ReadAll(image), before);
+    EXPECT_FALSE(QFileInfo::exists(path("other.bmp")));
+    EXPECT_FALSE(QFileInfo::exists(path("cells.ov1"))) << "no side file of a failed save";
+    EXPECT_TRUE(doc->IsModified());
+    EXPECT_EQ(doc->GetPathName(), image);
+    EXPECT_TRUE(messages().filter("An error occurred while trying to write to the file " + image).size() == 1)
+        << messages().join("\n").toStdString();
+}
+
+TEST_F(ImageDocFileTest, AFileTheUserMayNotWriteIsNotReplaced)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root may write any file, so no file is read-only to this test";
+    const QString image = path("locked.bmp");
+    WriteImage(image, 6, 6, 24);
+    const QByteArray before = ReadAll(image);
+    ASSERT_TRUE(QFile::setPermissions(image, QFile::ReadOwner | QFile::ReadGroup));
+    CImageDoc* doc = newImage();
+    EXPECT_EQ(doc->SaveAs(image, kit::FormatBmp, 24, 2, 1), 18004);
+    EXPECT_EQ(ReadAll(image), before);
+    EXPECT_TRUE(doc->IsModified());
+    EXPECT_TRUE(doc->GetPathName().isEmpty());
+}
+
+TEST_F(ImageDocFileTest, APipeOrAnOverlongPathIsRefusedAtOnce)
+{
+    testsupport::PipeWatch pipe(path("pipe.bmp"));
+    ASSERT_TRUE(pipe.made());
+    EXPECT_EQ(open(path("pipe.bmp")), nullptr);
+    EXPECT_FALSE(pipe.opened());
+    ASSERT_EQ(prompter.shown.size(), 1u);
+    EXPECT_TRUE(prompter.shown[0].text.startsWith("The file " + path("pipe.bmp") + " could not be accessed."));
+
+    prompter.shown.clear();
+    const QString overlong = testsupport::OverlongPath(dir);
+    EXPECT_EQ(open(overlong), nullptr);
+    CImageDoc* doc = newImage();
+    EXPECT_EQ(doc->SaveAs(overlong, kit::FormatBmp, 24, 2, 0), 18007) << "refused before any question";
+    ASSERT_EQ(prompter.shown.size(), 2u);
+    for (const auto& s : prompter.shown) {
+        EXPECT_TRUE(s.text.startsWith("The filename " + dir + "/ppp")) << s.text.left(100).toStdString();
+        EXPECT_TRUE(s.text.endsWith("ppp.bmp is invalid."));
+        EXPECT_LE(s.text.size(), kMaxMessageText);
     }
 }
 

@@ -1,11 +1,15 @@
 // Bad names, unknown and unsupported formats, truncated and corrupt files, cancelled loads
 // and failed saves: every one a kit code, none a crash, the caller's data untouched.
 #include "FileFixtures.h"
+#include "FileLimits.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFileInfo>
+
+#include <unistd.h>
 
 using namespace filefixtures;
 
@@ -79,6 +83,94 @@ TEST(FileErrors, SavesThatCannotHappenLeaveTheOldFile)
     EXPECT_EQ(KitSaveFile(dir, rgb, kit::FormatBmp, 0, 0), kit::ErrFileName);
     // Nothing is left behind by the failures.
     EXPECT_EQ(QDir(dir).entryList(QDir::Files | QDir::Hidden), QStringList{"keep.gif"});
+}
+
+// A full disk (here a file-size limit) fails every writer, and the file it was to replace
+// is left as it was, with no new file beside it.
+TEST(FileErrors, SavesThatDoNotFitLeaveTheOldFile)
+{
+    const QString dir = testsupport::freshDir("full");
+    const QString path = dir + "/old.img";
+    ASSERT_TRUE(WriteBytes(path, "the old image"));
+    const struct {
+        int format, bpp;
+        const char* kind;
+    } cases[] = {
+        {kit::FormatBmp, 24, "rgb"},      {kit::FormatBmpRle, 8, "pal"},  {kit::FormatTga, 24, "rgb"},
+        {kit::FormatPcx, 8, "pal"},       {kit::FormatTiff, 24, "rgb"},   {kit::FormatTiffLzw, 8, "pal"},
+        {kit::FormatPng, 24, "rgb"},      {kit::FormatJpeg, 24, "rgb"},   {kit::FormatGif, 8, "pal"},
+        {kit::FormatPsd, 24, "rgb"},      {kit::FormatSun, 8, "pal"},     {kit::FormatPict, 24, "rgb"},
+        {kit::FormatIco, 24, "rgb"},      {kit::FormatCals, 1, "gray"},
+    };
+    for (const auto& c : cases) {
+        const KitBitmap b = Make(120, 90, c.bpp, c.kind);
+        int rc = kit::Ok;
+        {
+            testsupport::FileSizeLimit limit(1024);
+            if (!limit.active())
+                GTEST_SKIP() << "the file-size limit cannot be lowered here";
+            rc = KitSaveFile(path, b, c.format, 0, 2);
+        }
+        EXPECT_TRUE(rc != kit::Ok && IsKitError(rc)) << c.format << ": " << rc;
+        EXPECT_EQ(ReadBytes(path), "the old image") << c.format;
+        EXPECT_EQ(QDir(dir).entryList(QDir::Files | QDir::Hidden), QStringList {"old.img"}) << c.format;
+    }
+}
+
+TEST(FileErrors, AFileTheUserMayNotWriteIsNotReplaced)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root may write any file, so no file is read-only to this test";
+    const QString dir = testsupport::freshDir("readonly");
+    const QString path = dir + "/locked.bmp";
+    const KitBitmap b = Make(13, 7, 24, "rgb");
+    ASSERT_EQ(KitSaveFile(path, b, kit::FormatBmp, 0, 0), kit::Ok);
+    const QByteArray before = ReadBytes(path);
+    ASSERT_TRUE(QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup));
+    EXPECT_EQ(KitSaveFile(path, Make(20, 20, 8, "pal"), kit::FormatBmp, 0, 0), kit::ErrFileWrite);
+    EXPECT_EQ(ReadBytes(path), before);
+}
+
+// A pipe named like an image would block the open until a writer came; it is refused
+// unopened, and so is a path longer than the system takes.
+TEST(FileErrors, PipesDevicesAndOverlongPathsAreRefusedUnopened)
+{
+    const QString dir = testsupport::freshDir("pipe");
+    testsupport::PipeWatch pipe(dir + "/x.bmp");
+    ASSERT_TRUE(pipe.made());
+    const KitBitmap rgb = Make(13, 7, 24, "rgb");
+    const struct {
+        QString path;
+        int load, save;
+    } cases[] = {
+        {dir + "/x.bmp", kit::ErrFileAccess, kit::ErrFileAccess},
+        {"/dev/zero", kit::ErrFileAccess, kit::ErrFileAccess},
+        {testsupport::OverlongPath(dir), kit::ErrFileName, kit::ErrFileName},
+    };
+    for (const auto& c : cases) {
+        const std::string shown = c.path.left(60).toStdString();
+        KitFileInfo info;
+        KitBitmap b;
+        EXPECT_EQ(KitGetFileInfo(c.path, info), c.load) << shown;
+        EXPECT_EQ(KitLoadFile(c.path, b, 0, 1, 3), c.load) << shown;
+        EXPECT_EQ(KitSaveFile(c.path, rgb, kit::FormatBmp, 0, 0), c.save) << shown;
+    }
+    EXPECT_FALSE(pipe.opened());
+    EXPECT_FALSE(QFileInfo(dir + "/x.bmp").isFile()) << "the pipe is still a pipe";
+    EXPECT_EQ(QDir(dir).entryList(QDir::Files | QDir::Hidden), QStringList {});
+}
+
+TEST(FileErrors, ASaveThroughALinkReplacesTheFileItPointsAt)
+{
+    const QString dir = testsupport::freshDir("link");
+    const QString path = dir + "/real.bmp";
+    ASSERT_EQ(KitSaveFile(path, Make(13, 7, 24, "rgb"), kit::FormatBmp, 0, 0), kit::Ok);
+    ASSERT_TRUE(QFile::link(path, dir + "/link.bmp"));
+    ASSERT_EQ(KitSaveFile(dir + "/link.bmp", Make(20, 9, 8, "pal"), kit::FormatBmp, 0, 0), kit::Ok);
+    EXPECT_TRUE(QFileInfo(dir + "/link.bmp").isSymLink());
+    KitFileInfo info;
+    ASSERT_EQ(KitGetFileInfo(path, info), kit::Ok);
+    EXPECT_EQ(info.width, 20);
 }
 
 TEST(FileErrors, CallbackSeesEveryRowAndCancelKeepsTheBitmap)

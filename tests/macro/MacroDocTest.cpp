@@ -1,8 +1,11 @@
 #include "MacroFixture.h"
 
+#include "FileLimits.h"
+
 #include "core/Recorder.h"
 #include "core/StringTable.h"
 #include "framework/ChildFrame.h"
+#include "framework/CommandIds.h"
 #include "macro/MacroChildFrame.h"
 #include "macro/MacroList.h"
 
@@ -10,6 +13,7 @@
 #include <QFileInfo>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPointer>
 #include <QTimer>
 
 TEST_F(MacroTest, MacroFileRunsEndToEndThroughTheProgramsPrompter)
@@ -254,6 +258,52 @@ TEST_F(MacroTest, SaveAsWritesTheFileAndMovesTheMacroFolder)
     // The next Macro menu lists it.
     EXPECT_EQ(MacroLibrary::Instance().GetMacroCount(), 1);
     EXPECT_EQ(app->RecentFiles().Size(), 0);
+}
+
+// The editor's save goes by the program's safe road: a macro that does not fit on the disk
+// (here under a file-size limit) keeps its old file, says so, and its window asks again.
+TEST_F(MacroTest, ASaveThatDoesNotFitKeepsTheOldMacroAndSaysSo)
+{
+    const QByteArray old = "Sub Main\r\nEnd Sub\r\n";
+    const QString path = WriteMacro("keep.bas", old);
+    ASSERT_EQ(app->loadMacroFile(path), 0);
+    auto* doc = qobject_cast<CMacroDoc*>(app->FindOpenDocument(path));
+    ASSERT_TRUE(doc);
+    doc->Editor()->insertPlainText(QString(10000, '\'') + "\n");
+    QPointer<QWidget> frameWnd = CMacroDoc::GetFrame(doc);
+    const QString failed = "An error was encountered while writing to the file '" + path + "'.";
+    bool closed = true;
+    {
+        testsupport::FileSizeLimit limit(4096);
+        if (!limit.active())
+            GTEST_SKIP() << "the file-size limit cannot be lowered here";
+        router->Execute(57603);
+        EXPECT_EQ(prompter.Texts().filter(failed).size(), 1);
+        EXPECT_TRUE(doc->IsModified());
+        // Closing asks, and a Yes that cannot save keeps the window, with the reason.
+        prompter.answers = {CPrompter::Yes};
+        closed = frameWnd->close();
+    }
+    EXPECT_FALSE(closed);
+    Flush();
+    ASSERT_TRUE(frameWnd);
+    EXPECT_EQ(prompter.Texts().filter(failed).size(), 2) << prompter.Texts().join("\n").toStdString();
+    EXPECT_TRUE(doc->IsModified());
+    EXPECT_EQ(testsupport::FileBytes(path), old);
+    EXPECT_EQ(testsupport::StrayFiles(dir, {"keep.bas"}), 0);
+}
+
+TEST_F(MacroTest, APipeIsNotOpenedAsAMacro)
+{
+    const QString path = dir + "/pipe.bas";
+    testsupport::PipeWatch pipe(path);
+    ASSERT_TRUE(pipe.made());
+    EXPECT_EQ(app->loadMacroFile(path), 15010);
+    app->promptOpenFile = [&](const QString&, const QString&, const QString&, bool*) { return path; };
+    router->Execute(kCmdFileOpenMacro);
+    EXPECT_FALSE(pipe.opened());
+    EXPECT_TRUE(app->MacroDocuments().isEmpty());
+    EXPECT_EQ(prompter.Texts(), QStringList {"The macro '" + path + "' could not be loaded.  Please check the file name and try again."});
 }
 
 TEST_F(MacroTest, RecordingStopsIntoANewModifiedMacro)

@@ -42,7 +42,11 @@ void fillFixture(SheetModel& m)
 QString writeFile(const SheetModel& m, int type, const QString& name)
 {
     const QString path = testsupport::freshDir("sheetfile") + "/" + name;
-    EXPECT_EQ(WorksheetFile::Write(m, 0, path, type), WorksheetFile::Result::Ok);
+    QByteArray bytes;
+    EXPECT_EQ(WorksheetFile::WriteBytes(m, 0, type, &bytes), WorksheetFile::Result::Ok);
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    EXPECT_EQ(f.write(bytes), bytes.size());
     return path;
 }
 
@@ -369,24 +373,45 @@ TEST(WorksheetFile, Excel97FormulasAndOldVersionsAreUnsupported)
     }
 }
 
-TEST(WorksheetFile, WritingRefusesUnknownTypesAndKeepsTheOldFile)
+TEST(WorksheetFile, WritingRefusesUnknownTypesAndSheets)
 {
     SheetModel m;
     m.setNumber(0, 0, 0, 1.0);
-    const QString path = writeFile(m, WorksheetFile::Excel5, "old.xls");
-    const QByteArray before = [&] {
-        QFile f(path);
-        f.open(QIODevice::ReadOnly);
-        return f.readAll();
-    }();
-    for (int type : {0, 1, 5, 7, -4})
-        EXPECT_EQ(WorksheetFile::Write(m, 0, path, type), WorksheetFile::Result::BadType) << type;
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    EXPECT_EQ(f.readAll(), before);
-    EXPECT_EQ(WorksheetFile::Write(m, 0, testsupport::freshDir("w") + "/no/such/dir/x.xls", 4),
-              WorksheetFile::Result::WriteFailed);
-    EXPECT_EQ(WorksheetFile::Write(m, 3, path, 4), WorksheetFile::Result::WriteFailed) << "no such sheet";
+    const QByteArray sentinel("untouched");
+    for (int type : {0, 1, 5, 7, -4}) {
+        QByteArray bytes = sentinel;
+        EXPECT_EQ(WorksheetFile::WriteBytes(m, 0, type, &bytes), WorksheetFile::Result::BadType) << type;
+        EXPECT_EQ(bytes, sentinel) << type;
+    }
+    QByteArray bytes;
+    EXPECT_EQ(WorksheetFile::WriteBytes(m, 3, 4, &bytes), WorksheetFile::Result::WriteFailed) << "no such sheet";
+}
+
+// Excel files hold 255 characters of a text; the first cell cut, in reading order, is named.
+TEST(WorksheetFile, ExcelTypesNameTheFirstCellWhoseTextWasCut)
+{
+    SheetModel m;
+    m.setText(0, 9, 0, QString(300, 'a'));
+    m.setText(0, 4, 7, QString(256, 'b'));
+    m.setText(0, 4, 9, QString(400, 'c'));
+    m.setText(0, 2, 2, QString(255, 'd')); // fits exactly
+    struct Case {
+        int type;
+        const char* cut;
+    };
+    for (const Case c : {Case {WorksheetFile::Excel5, "H5"}, Case {WorksheetFile::Excel4, "H5"},
+                         Case {WorksheetFile::TabText, ""}, Case {WorksheetFile::TabValues, ""}}) {
+        QByteArray bytes;
+        QString cut = "stale";
+        ASSERT_EQ(WorksheetFile::WriteBytes(m, 0, c.type, &bytes, &cut), WorksheetFile::Result::Ok) << c.type;
+        EXPECT_EQ(cut, QString::fromLatin1(c.cut)) << c.type;
+    }
+    SheetModel fits;
+    fits.setText(0, 0, 0, QString(255, 'e'));
+    QByteArray bytes;
+    QString cut = "stale";
+    ASSERT_EQ(WorksheetFile::WriteBytes(fits, 0, WorksheetFile::Excel5, &bytes, &cut), WorksheetFile::Result::Ok);
+    EXPECT_TRUE(cut.isEmpty());
 }
 
 // A real spreadsheet reader opens what we write: Debian's python3-xlrd.

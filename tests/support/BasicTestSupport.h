@@ -2,6 +2,7 @@
 #include "basic/BasicHost.h"
 #include "basic/BasicInterpreter.h"
 
+#include <QFile>
 #include <QStringList>
 #include <gtest/gtest.h>
 
@@ -33,6 +34,19 @@ public:
     void beep() override { ++beeps; }
     void debugPrint(const QString& text) override { printed << text; }
     void sendKeys(const QString& k, bool) override { keys << k; }
+    // Files the editor asked to write; none are written while `refuseWrites` holds.
+    bool writeFile(const QString& path, const QByteArray& bytes) override
+    {
+        if (refuseWrites)
+            return false;
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.flush())
+            return false;
+        written << path;
+        return true;
+    }
+    QStringList written;
+    bool refuseWrites = false;
 };
 
 struct RunOutcome {

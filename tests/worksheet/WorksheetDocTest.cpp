@@ -1,3 +1,4 @@
+#include "FileLimits.h"
 #include "ReportingTest.h"
 #include "TestSupport.h"
 
@@ -7,6 +8,7 @@
 #include "analysis/MeasurementCatalogue.h"
 #include "analysis/MeasurementSink.h"
 #include "core/ErrorReport.h"
+#include "core/MessageFormat.h"
 #include "core/MacroState.h"
 #include "core/OptionTable.h"
 #include "core/Recorder.h"
@@ -226,6 +228,83 @@ TEST_F(WorksheetDocTest, SaveOfAReadOnlyFileAsksForAName)
     EXPECT_EQ(contents(path), "old");
 }
 
+// On a full disk (here a file-size limit) every file type fails the save: it says so, the
+// old file stays whole and the worksheet stays modified, so that closing still asks.
+TEST_F(WorksheetDocTest, ASaveThatDoesNotFitKeepsTheOldFileAndTheChanges)
+{
+    for (int type : {4, 2, 3, 6}) {
+        SCOPED_TRACE(type);
+        const QString path = file(QString("full%1.xls").arg(type));
+        doc->PutCellNumber(0, 0, 1);
+        ASSERT_EQ(doc->SaveAs(path, type, 1), 0);
+        const QByteArray before = contents(path);
+        for (int row = 0; row < 2000; ++row)
+            doc->PutCellNumber(1, row, row * 1.5);
+        prompter.shown.clear();
+        int saved = 0;
+        {
+            testsupport::FileSizeLimit limit(4096);
+            if (!limit.active())
+                GTEST_SKIP() << "the file-size limit cannot be lowered here";
+            saved = doc->Save();
+        }
+        EXPECT_EQ(saved, 20935);
+        EXPECT_EQ(shownIds(), std::vector<int> {20170});
+        EXPECT_EQ(contents(path), before);
+        EXPECT_TRUE(doc->IsModified());
+        EXPECT_EQ(testsupport::StrayFiles(dir, {"full4.xls", "full2.xls", "full3.xls", "full6.xls"}), 0);
+    }
+}
+
+TEST_F(WorksheetDocTest, AutomationSaveAsOfAReadOnlyFileIsRefused)
+{
+    const QString path = file("locked.txt");
+    write(path, "old");
+    QFile::setPermissions(path, QFileDevice::ReadOwner);
+    if (QFileInfo(path).isWritable())
+        GTEST_SKIP() << "root may write any file, so no file is read-only to this test";
+    doc->PutCellNumber(0, 0, 1);
+    EXPECT_EQ(doc->SaveAs(path, 3, 1), 20935);
+    EXPECT_EQ(shownIds(), std::vector<int> {20170});
+    EXPECT_EQ(contents(path), "old");
+    EXPECT_TRUE(doc->IsModified());
+}
+
+// A pipe blocks the open until something writes to it, and a path longer than the system
+// takes can only fail: both are refused at once with the worksheet's own messages.
+TEST_F(WorksheetDocTest, PipesAndOverlongPathsAreRefusedAtOnce)
+{
+    testsupport::PipeWatch pipe(file("pipe.xls"));
+    ASSERT_TRUE(pipe.made());
+    EXPECT_EQ(open(file("pipe.xls")), nullptr);
+    EXPECT_FALSE(pipe.opened());
+    const QString overlong = testsupport::OverlongPath(dir);
+    EXPECT_EQ(open(overlong), nullptr);
+    EXPECT_EQ(shownIds(), (std::vector<int> {20160, 20160}));
+    prompter.shown.clear();
+    doc->PutCellNumber(0, 0, 1);
+    EXPECT_EQ(doc->SaveAs(overlong, 4, 0), 20170) << "refused before any question";
+    EXPECT_EQ(shownIds(), std::vector<int> {20170});
+    EXPECT_LE(prompter.shown[0].text.size(), kMaxMessageText);
+}
+
+// Excel files hold 255 characters of a text: a save that has to cut one says which cell.
+TEST_F(WorksheetDocTest, ExcelSavesThatCutATextNameTheCell)
+{
+    doc->PutCellText(2, 1, QString(300, 'w'));
+    doc->PutCellText(3, 7, QString(256, 'v'));
+    EXPECT_EQ(doc->SaveAs(file("cut.xls"), 4, 1), 0);
+    ASSERT_EQ(shownIds(), std::vector<int> {24005});
+    EXPECT_TRUE(prompter.shown[0].text.startsWith("The text of cell C2 is longer than 255 characters."));
+    prompter.shown.clear();
+    EXPECT_EQ(doc->SaveAs(file("cut4.xls"), 2, 1), 0);
+    EXPECT_EQ(shownIds(), std::vector<int> {24005});
+    prompter.shown.clear();
+    EXPECT_EQ(doc->SaveAs(file("whole.txt"), 3, 1), 0);
+    EXPECT_TRUE(prompter.shown.empty()) << "a text file holds any text";
+    EXPECT_TRUE(contents(file("whole.txt")).contains(QByteArray(300, 'w')));
+}
+
 TEST_F(WorksheetDocTest, AutomationSaveAsModesOnAnExistingFile)
 {
     const QString path = file("exists.txt");
@@ -253,11 +332,19 @@ TEST_F(WorksheetDocTest, AutomationSaveAsModesOnAnExistingFile)
     EXPECT_TRUE(prompter.shown.empty());
     EXPECT_EQ(contents(path), "10\r\n");
 
+    // A mode the method does not know is refused: reported, and nothing written anywhere.
     doc->PutCellNumber(0, 0, 11);
-    EXPECT_EQ(doc->SaveAs(path, 3, 5), 0);
-    EXPECT_EQ(shownIds(), std::vector<int>{20403});
-    EXPECT_EQ(contents(path), "11\r\n");
-    EXPECT_EQ(doc->FileType(), 3);
+    const QString fresh = file("fresh.txt");
+    for (int mode : {3, 5, -1}) {
+        prompter.shown.clear();
+        EXPECT_EQ(doc->SaveAs(path, 3, mode), 20403) << mode;
+        EXPECT_EQ(doc->SaveAs(fresh, 3, mode), 20403) << mode;
+        EXPECT_EQ(shownIds(), (std::vector<int> {20403, 20403})) << mode;
+    }
+    EXPECT_EQ(contents(path), "10\r\n");
+    EXPECT_FALSE(QFile::exists(fresh));
+    EXPECT_TRUE(doc->IsModified());
+    EXPECT_EQ(doc->FileType(), 6);
 }
 
 TEST_F(WorksheetDocTest, UnknownTypeFailsAndKeepsTheOldType)
