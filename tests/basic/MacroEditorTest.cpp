@@ -2,6 +2,7 @@
 
 #include "basic/MacroEditor.h"
 
+#include "FileLimits.h"
 #include "TestSupport.h"
 
 #include <QCoreApplication>
@@ -191,6 +192,19 @@ TEST_F(MacroEditorTest, LoadsUtf8AndWindows1252)
     ASSERT_TRUE(editor.loadFile(dir + "/w.bas"));
     EXPECT_EQ(editor.document()->firstBlock().text(), QString::fromUtf8("' größe €"));
     EXPECT_FALSE(editor.loadFile(dir + "/missing.bas"));
+}
+
+TEST_F(MacroEditorTest, APipeIsNotLoaded)
+{
+    const QString path = testsupport::freshDir("editor-pipe") + "/pipe.bas";
+    testsupport::PipeWatch pipe(path);
+    ASSERT_TRUE(pipe.made());
+    editor.setPlainText("kept");
+    QString error;
+    EXPECT_FALSE(editor.loadFile(path, &error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_FALSE(pipe.opened());
+    EXPECT_EQ(editor.toPlainText(), "kept");
 }
 
 TEST_F(MacroEditorTest, QueryCloseAsksOnlyWhenModified)
