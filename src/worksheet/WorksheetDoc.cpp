@@ -293,8 +293,14 @@ bool CWorksheetDoc::OnSaveDocument(const QString& path)
         ReportErrorWithText(kMsgWorksheetSaveFailed, path);
         return false;
     }
-    if (!cutCell.isEmpty())
-        ReportErrorWithText(kMsgWorksheetTextCut, cutCell);
+    // The file was written, so this is a notice: a macro that saves goes on, with the
+    // notice in the log.
+    if (!cutCell.isEmpty()) {
+        if (MacroState::IsMacroRunning())
+            LogError(FormatMessageText(StringTable::Get(kMsgWorksheetTextCut), {cutCell}), kMsgWorksheetTextCut);
+        else
+            ReportErrorWithText(kMsgWorksheetTextCut, cutCell, kIconInformation);
+    }
     setModified(false);
     m_bSaved = true;
     m_importedPath.clear();

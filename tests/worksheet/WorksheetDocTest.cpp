@@ -303,6 +303,16 @@ TEST_F(WorksheetDocTest, ExcelSavesThatCutATextNameTheCell)
     EXPECT_EQ(doc->SaveAs(file("whole.txt"), 3, 1), 0);
     EXPECT_TRUE(prompter.shown.empty()) << "a text file holds any text";
     EXPECT_TRUE(contents(file("whole.txt")).contains(QByteArray(300, 'w')));
+    // A macro that saves is not ended by the notice: it goes to the log alone.
+    bool ended = false;
+    MacroState::Hooks hooks;
+    hooks.isRunning = [] { return true; };
+    hooks.endAll = [&] { ended = true; };
+    MacroState::SetHooks(hooks);
+    EXPECT_EQ(doc->SaveAs(file("macro.xls"), 4, 1), 0);
+    EXPECT_TRUE(prompter.shown.empty());
+    EXPECT_FALSE(ended);
+    EXPECT_TRUE(QString::fromUtf8(contents(ErrorLogPath())).contains("The text of cell C2 is longer"));
 }
 
 TEST_F(WorksheetDocTest, AutomationSaveAsModesOnAnExistingFile)
