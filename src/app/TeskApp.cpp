@@ -254,6 +254,19 @@ void CTeskApp::InstallStateHooks()
         if (CQuibToolBar* bar = m_mainFrame ? m_mainFrame->Toolbar(CommandTable::kRecordingBar) : nullptr)
             bar->setVisible(visible);
     };
+    rec.openImages = [this] {
+        std::vector<RecorderImage> images;
+        for (CDocument* d : ImageTemplate()->Documents()) {
+            auto* image = qobject_cast<CImageDoc*>(d);
+            if (!image)
+                continue;
+            // Every later statement on the image names this variable.
+            if (image->GetAutomationName().isEmpty())
+                image->SetAutomationName(image->GetPathName().isEmpty() ? QStringLiteral("Image") : image->GetPathName());
+            images.push_back({image->GetAutomationName(), image->GetPathName()});
+        }
+        return images;
+    };
     rec.isWorksheetOpen = [this] { return FindWorksheetDoc() != nullptr; };
     rec.openRecordedMacro = [this](const QString& script) { OpenRecordedMacro(script); };
     CRecorder::Instance().SetHooks(rec);

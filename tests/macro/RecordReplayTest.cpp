@@ -129,3 +129,91 @@ TEST_F(MacroTest, RecordedWorkReplaysInAFreshProgram)
     EXPECT_EQ(Column(ws2, "B", 3), perimeter);
     EXPECT_TRUE(QFile::exists(saved));
 }
+
+TEST_F(MacroTest, ARecordingStartedWithImagesAndAWorksheetOpenReplays)
+{
+    const QString first = MakeImage(dir);
+    const QString second = dir + "/second.png";
+    ASSERT_TRUE(QFile::copy(first, second));
+    const QString saved = dir + "/before.xls";
+
+    // Opened, and the worksheet made, before the recording starts.
+    CApplication& a = CApplication::Instance();
+    auto* one = qobject_cast<CImageAutomation*>(a.OpenImage(first));
+    auto* two = qobject_cast<CImageAutomation*>(a.OpenImage(second));
+    auto* ws = qobject_cast<CWorksheetDoc*>(a.GetWorksheet());
+    ASSERT_TRUE(one && two && ws);
+    ASSERT_EQ(a.DoNotCollectMeasurement(2), 0);
+    ASSERT_EQ(a.DoNotCollectMeasurement(3), 0);
+    ASSERT_EQ(a.CollectMeasurement(11, "A"), 0); // Area
+    const QString nameOne = one->Document().GetAutomationName();
+    const QString nameTwo = two->Document().GetAutomationName();
+
+    ASSERT_TRUE(CRecorder::Instance().StartRecording());
+    Flush();
+    ASSERT_EQ(two->IntensityThreshold(2, 1, Longs({190}), Longs({255})), 0);
+    ASSERT_EQ(one->IntensityThreshold(1, 1, Longs({128}), Longs({255})), 0);
+    EXPECT_EQ(one->MeasureObjects(1), 3);
+    auto previousPrompt = CWorksheetDoc::SaveAsPrompt();
+    CWorksheetDoc::SaveAsPrompt() = [&](const QString&, const QString&, const QString&, int* index) {
+        *index = 1;
+        return saved;
+    };
+    ws->OnFileSaveAs();
+    CWorksheetDoc::SaveAsPrompt() = previousPrompt;
+    CRecorder::Instance().StopRecording();
+    const QString script = CRecorder::Instance().Script();
+    // Each image is declared before the first statement that names it.
+    for (const QString& name : {nameOne, nameTwo}) {
+        const qsizetype declared = script.indexOf("Dim " + name + " As Object");
+        EXPECT_GE(declared, 0) << script.toStdString();
+        EXPECT_LT(declared, script.indexOf(name + ".IntensityThreshold")) << script.toStdString();
+    }
+
+    const std::vector<std::uint8_t> planeOne = PlaneBits(&one->Document(), 0);
+    const std::vector<std::uint8_t> planeTwo = PlaneBits(&two->Document(), 1);
+    const std::vector<double> area = Column(ws, "A", 3);
+    ASSERT_GT(std::count(planeTwo.begin(), planeTwo.end(), 1), 0);
+    ASSERT_NE(planeOne, planeTwo);
+
+    // The images the macro opens go when it ends: a message at its end lets the test look.
+    QString replayed = script;
+    replayed.insert(replayed.indexOf("    'Recorded Macro Ends"), "    MsgBox \"replayed\"\r\n");
+    const QString macro = WriteMacro("replay.bas", replayed);
+    for (CDocument* d : app->DocManager().Documents()) {
+        d->SetModifiedFlag(false);
+        if (auto* m = qobject_cast<CMacroDoc*>(d); m && m->Editor())
+            m->Editor()->document()->setModified(false);
+    }
+    app->DocManager().CloseAllDocuments();
+    Flush();
+    app->ExitInstance();
+    app.reset();
+    Flush();
+    QFile::remove(saved);
+    app = std::make_unique<CTeskApp>();
+    MacroSupport::InstallDocuments(*app);
+    ASSERT_TRUE(app->InitInstance({"tesk"}));
+    MacroSupport::InstallHooks(*app);
+
+    std::vector<std::uint8_t> replayedOne, replayedTwo;
+    prompter.onMessage = [&](const QString& text) {
+        if (text != "replayed")
+            return;
+        auto* againOne = qobject_cast<CImageDoc*>(app->FindOpenDocument(first));
+        auto* againTwo = qobject_cast<CImageDoc*>(app->FindOpenDocument(second));
+        if (againOne && againTwo) {
+            replayedOne = PlaneBits(againOne, 0);
+            replayedTwo = PlaneBits(againTwo, 1);
+        }
+    };
+    ASSERT_EQ(app->runMacroFile(macro), 0);
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(prompter.Texts(), QStringList{"replayed"});
+    EXPECT_EQ(replayedOne, planeOne);
+    EXPECT_EQ(replayedTwo, planeTwo);
+    auto* ws2 = qobject_cast<CWorksheetDoc*>(app->FindWorksheetDoc());
+    ASSERT_TRUE(ws2);
+    EXPECT_EQ(Column(ws2, "A", 3), area);
+    EXPECT_TRUE(QFile::exists(saved));
+}
