@@ -3,6 +3,7 @@
 #include "Application.h"
 #include "TeskApp.h"
 
+#include "core/ErrorReport.h"
 #include "framework/Document.h"
 #include "framework/ObjectHandles.h"
 #include "framework/PumpHelper.h"
@@ -32,6 +33,7 @@
 
 const QString CAutomationServer::kServiceName = QStringLiteral("Velmora.Application");
 const QString CAutomationServer::kInterface = QStringLiteral("Velmora.Application");
+const QString CAutomationServer::kErrorName = QStringLiteral("Velmora.Error.Message");
 
 namespace {
 CAutomationServer* g_server = nullptr;
@@ -478,6 +480,7 @@ void CAutomationServer::serve(const QDBusMessage& message, const QDBusConnection
     const QString client = message.service();
     const QString path = message.path();
     m_inCall = true;
+    CReportCapture reports;
     QDBusMessage reply;
     if (path == kFactoryPath) {
         reply = factory(message);
@@ -494,6 +497,9 @@ void CAutomationServer::serve(const QDBusMessage& message, const QDBusConnection
         }
     }
     m_inCall = false;
+    // What the call reported is its failure, whatever the method returned after it.
+    if (reports.HasReport() && reply.type() != QDBusMessage::ErrorMessage)
+        reply = message.createErrorReply(kErrorName, QString::number(reports.Id()) + ": " + reports.Text());
     if (!message.isReplyRequired() && reply.type() != QDBusMessage::ErrorMessage)
         return;
     connection.send(reply);

@@ -26,6 +26,9 @@ class CAutomationServer : public QDBusVirtualObject {
 public:
     static const QString kServiceName;
     static const QString kInterface;
+    // The error of a call that reported a failure: "ID: text" with the message id and the
+    // text the program would have shown. Such a call shows no box; the report is logged.
+    static const QString kErrorName;
 
     CAutomationServer(QObject* parent = nullptr);
     ~CAutomationServer() override;

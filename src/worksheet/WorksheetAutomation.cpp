@@ -1,5 +1,6 @@
 #include "WorksheetAutomation.h"
 
+#include "DataSheetCells.h"
 #include "WorksheetDoc.h"
 #include "WorksheetView.h"
 
@@ -49,7 +50,8 @@ int AutomationValuesToRead(int count) { return std::clamp(count, 0, CellStore::k
 
 QVariant CWorksheetDoc::GetCell(int column, int row) const
 {
-    if (row < 0 || row >= CellStore::kRows || column < 0 || column >= CellStore::kColumns)
+    // A macro reads Empty; a client on the bus learns why.
+    if (ReportToCapture(DataSheetCells::CheckCell(column, row)))
         return {};
     if (IsCellNumber(column, row))
         return GetCellNumber(column, row);

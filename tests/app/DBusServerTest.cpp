@@ -9,6 +9,9 @@
 
 #include "app/AutomationServer.h"
 #include "app/TeskApp.h"
+#include "core/ErrorReport.h"
+#include "core/IniFile.h"
+#include "core/MessageFormat.h"
 #include "core/OptionTable.h"
 #include "core/StringTable.h"
 #include "framework/ObjectHandles.h"
@@ -16,6 +19,7 @@
 
 #include "image/ImageAutomation.h"
 #include "image/ImageDoc.h"
+#include "worksheet/WorksheetDoc.h"
 
 #include <gtest/gtest.h>
 
@@ -182,10 +186,55 @@ TEST_F(DBusServerTest, VariantsAndArraysReachTheWorksheet)
     // Doubles where longs are expected: the macro's own message.
     r = Call(client, sheet, iface, "SetCellValues",
              {"B", 1, 2, QVariant::fromValue(QDBusVariant(QVariant::fromValue(QList<double>{1.5, 2.5})))});
-    EXPECT_EQ(r.arguments().value(0).toInt(), 4041);
+    EXPECT_EQ(r.errorName(), CAutomationServer::kErrorName);
+    EXPECT_TRUE(r.errorMessage().startsWith("4041: ")) << r.errorMessage().toStdString();
     // An empty cell has no value a variant can carry: the empty text.
     r = Call(client, sheet, iface, "GetCell", {5, 5});
     EXPECT_EQ(r.arguments().value(0).value<QDBusVariant>().variant().toString(), QString());
+}
+
+TEST_F(DBusServerTest, AFailedCallIsAnErrorWithItsMessageAndShowsNoBox)
+{
+    ASSERT_EQ(PathOf(App("GetWorksheet")), "/Worksheet");
+    QFile::remove(ErrorLogPath());
+    struct Case {
+        const char* member;
+        QVariantList args;
+        int id;
+        QString text; // the shown text, as the string table holds it
+    };
+    const Case cases[] = {
+        {"SetCellValue", {"A", 0, 1.0}, 20491, StringTable::Get(20491)},
+        {"SetCellValue", {"IW", 1, 1.0}, 2037, FormatMessageText(StringTable::Get(2037), {QString("IW")})},
+        {"GetCellValue", {"A1", 1}, 2037, FormatMessageText(StringTable::Get(2037), {QString("A1")})},
+        {"GetCell", {0, 16384}, 20491, StringTable::Get(20491)},
+        {"GetCell", {256, 0}, 20471, StringTable::Get(20471)},
+        {"GetCell", {-1, -1}, 20491, StringTable::Get(20491)},
+        {"GetColumnName", {257}, 20471, StringTable::Get(20471)},
+    };
+    int logged = 0;
+    for (const Case& c : cases) {
+        const QDBusMessage r = Call(client, "/Worksheet", "Velmora.Worksheet", c.member, c.args);
+        EXPECT_EQ(r.errorName(), CAutomationServer::kErrorName) << c.member;
+        EXPECT_EQ(r.errorMessage(), QString::number(c.id) + ": " + c.text) << c.member;
+        const QString entry =
+            CIniFile(ErrorLogPath()).GetString(u"ErrorLog", FormatMessageText("Error%-3.3d", {++logged}));
+        EXPECT_TRUE(entry.startsWith("Error " + QString::number(c.id) + " occurred")) << entry.toStdString();
+    }
+    EXPECT_TRUE(prompter.shown.empty());
+    // The service goes on answering, and a good cell is still a value.
+    QDBusMessage r = Call(client, "/Worksheet", "Velmora.Worksheet", "GetCell", {255, 16383});
+    EXPECT_EQ(r.type(), QDBusMessage::ReplyMessage) << r.errorMessage().toStdString();
+
+    // The user (or a macro) calling the same method still gets the box.
+    auto* sheet = qobject_cast<CWorksheetDoc*>(app->FindWorksheetDoc());
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(sheet->SetCellValue("A", 0, 1.0), 20491);
+    ASSERT_EQ(prompter.shown.size(), 1u);
+    EXPECT_EQ(prompter.shown[0].text, StringTable::Get(20491));
+    // A macro reads a cell outside the sheet as Empty, without a word.
+    EXPECT_FALSE(sheet->GetCell(0, 16384).isValid());
+    EXPECT_EQ(prompter.shown.size(), 1u);
 }
 
 TEST_F(DBusServerTest, PathsAndArgumentsThatFitNothingAreRefused)
@@ -202,9 +251,9 @@ TEST_F(DBusServerTest, PathsAndArgumentsThatFitNothingAreRefused)
     EXPECT_EQ(r.errorName(), "org.freedesktop.DBus.Error.UnknownObject");
     // Nothing ("/") and objects of another kind reach the method, which refuses them.
     r = App("Compare", {Path("/"), Path(pa)});
-    EXPECT_EQ(r.arguments().value(0).toInt(), 20403);
+    EXPECT_TRUE(r.errorMessage().startsWith("20403: ")) << r.errorMessage().toStdString();
     r = App("Compare", {Path("/Application"), Path(pa)});
-    EXPECT_EQ(r.arguments().value(0).toInt(), 20403);
+    EXPECT_TRUE(r.errorMessage().startsWith("20403: ")) << r.errorMessage().toStdString();
     EXPECT_EQ(OpenImages(), 1);
 }
 
