@@ -7,6 +7,7 @@
 #include "FakePrompter.h"
 #include "TestSupport.h"
 
+#include "app/Application.h"
 #include "app/AutomationServer.h"
 #include "app/TeskApp.h"
 #include "core/ErrorReport.h"
@@ -28,6 +29,7 @@
 #include <QDBusObjectPath>
 #include <QDBusPendingCall>
 #include <QDBusVariant>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QPointer>
@@ -293,34 +295,103 @@ TEST_F(DBusServerTest, ACallWaitsWhileAnOperationPumps)
     EXPECT_EQ(Opt(IntOpt::CursorWindowSize), 3);
 }
 
-TEST_F(DBusServerTest, AClientThatLeavesTakesItsObjectsAndTheProgramQuits)
+TEST_F(DBusServerTest, WhatAClientOpensStaysAfterItGoesUntilReleased)
 {
-    QSignalSpy quit(server, &CAutomationServer::quitRequested);
     const QString a = WritePng(dir, "a.png", 4, 4);
+    const QString b = WritePng(dir, "b.png", 5, 5);
+    QString created, opened;
     {
-        // The connection closes once its last handle goes.
         QDBusConnection other = Connect("other");
-        QDBusMessage r = Call(other, "/Factory", "Velmora.Factory", "CreateObject", {"Velmora.Image"});
-        const QString created = PathOf(r);
+        created = PathOf(Call(other, "/Factory", "Velmora.Factory", "CreateObject", {"Velmora.Image"}));
         ASSERT_TRUE(created.startsWith("/Image/")) << created.toStdString();
         bool known = false;
         auto* hidden = CImageAutomation::DocumentOf(server->ObjectAt(created, &known));
-        ASSERT_TRUE(hidden);
-        ASSERT_TRUE(hidden->FirstViewFrame());
+        ASSERT_TRUE(hidden && hidden->FirstViewFrame());
         EXPECT_TRUE(hidden->FirstViewFrame()->isHidden());
-        EXPECT_TRUE(PathOf(Call(other, "/Application", kService, "OpenImage", {a})).startsWith("/Image/"));
-        EXPECT_EQ(OpenImages(), 2);
+        opened = PathOf(Call(other, "/Application", kService, "OpenImage", {a}));
+        EXPECT_TRUE(opened.startsWith("/Image/"));
+    }
+    QDBusConnection::disconnectFromBus(connections.takeLast());
+    // The user's own image is handed out too, and never closed by a client.
+    QPointer<CImageDoc> users = CImageAutomation::DocumentOf(CApplication::Instance().OpenImage(b));
+    ASSERT_TRUE(users);
+    QTest::qWait(200);
+    Flush();
+    EXPECT_EQ(OpenImages(), 3);
+
+    // A later connection still reaches them, and lets them go one by one.
+    QDBusConnection later = Connect("later");
+    QDBusMessage r = Call(later, opened, "org.freedesktop.DBus.Properties", "Get", {"Velmora.Image", "Width"});
+    EXPECT_EQ(r.arguments().value(0).value<QDBusVariant>().variant().toInt(), 4) << r.errorMessage().toStdString();
+    r = Call(later, created, "Velmora.Image", "Release");
+    EXPECT_TRUE(r.arguments().value(0).toBool()) << r.errorMessage().toStdString();
+    Flush();
+    EXPECT_EQ(OpenImages(), 2);
+    EXPECT_EQ(Call(later, created, "Velmora.Image", "Release").errorName(), "org.freedesktop.DBus.Error.UnknownObject");
+    // Opened twice, one Release lets go of both.
+    EXPECT_EQ(PathOf(Call(later, "/Application", kService, "OpenImage", {a})), opened);
+    EXPECT_TRUE(Call(later, opened, QString(), "Release").arguments().value(0).toBool());
+    Flush();
+    EXPECT_EQ(OpenImages(), 1);
+    const QString usersPath = PathOf(Call(later, "/Application", kService, "GetImage", {1}));
+    EXPECT_TRUE(Call(later, "/Factory", "Velmora.Factory", "Release", {Path(usersPath)}).arguments().value(0).toBool());
+    EXPECT_FALSE(Call(later, usersPath, "Velmora.Image", "Release").arguments().value(0).toBool());
+    Flush();
+    EXPECT_TRUE(users && !users->IsClosing());
+    EXPECT_EQ(OpenImages(), 1);
+}
+
+TEST_F(DBusServerTest, TheProgramEndsWhenNoClientHasCalledForAWhile)
+{
+    QSignalSpy quit(server, &CAutomationServer::quitRequested);
+    server->SetIdleWait(300);
+    const QString a = WritePng(dir, "a.png", 4, 4);
+    // One-shot clients calling one after another keep it; what they hold does not.
+    QElapsedTimer t;
+    t.start();
+    for (int i = 0; t.elapsed() < 900; ++i) {
+        QDBusConnection once = Connect("once");
+        const QDBusMessage r = Call(once, "/Application", kService, i == 0 ? "OpenImage" : "Test",
+                                    {i == 0 ? QVariant(a) : QVariant(i)});
+        EXPECT_EQ(r.type(), QDBusMessage::ReplyMessage) << r.errorMessage().toStdString();
+        QDBusConnection::disconnectFromBus(connections.takeLast());
+        QTest::qWait(100);
     }
     EXPECT_EQ(quit.count(), 0);
-    QDBusConnection::disconnectFromBus(connections.takeLast());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return quit.count() == 1; }, 5000));
-    Flush();
-    EXPECT_EQ(OpenImages(), 0);
+    EXPECT_EQ(OpenImages(), 1);
+    // A client that stays connected keeps it however long it is silent.
+    EXPECT_EQ(App("Test", {1}).type(), QDBusMessage::ReplyMessage);
+    QTest::qWait(800);
+    EXPECT_EQ(quit.count(), 0);
+    client = QDBusConnection(QString());
+    QDBusConnection::disconnectFromBus(connections.takeFirst());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return quit.count() == 1; }, 3000));
+}
+
+TEST_F(DBusServerTest, ACallWithoutAnInterfaceFindsTheMethodOrProperty)
+{
+    const QString a = WritePng(dir, "a.png", 7, 3);
+    QDBusMessage r = Call(client, "/Application", QString(), "OpenImage", {a});
+    const QString pa = PathOf(r);
+    ASSERT_TRUE(pa.startsWith("/Image/")) << r.errorMessage().toStdString();
+    r = Call(client, pa, QString(), "Get", {"Velmora.Image", "Height"});
+    EXPECT_EQ(r.arguments().value(0).value<QDBusVariant>().variant().toInt(), 3) << r.errorMessage().toStdString();
+    r = Call(client, "/Application", QString(), "Set", {kService, "DefaultWidth", QVariant::fromValue(QDBusVariant(41))});
+    EXPECT_EQ(r.type(), QDBusMessage::ReplyMessage) << r.errorMessage().toStdString();
+    EXPECT_EQ(Opt(IntOpt::DefaultWidth), 41);
+    r = Call(client, pa, QString(), "GetAll", {"Velmora.Image"});
+    EXPECT_EQ(r.type(), QDBusMessage::ReplyMessage) << r.errorMessage().toStdString();
+    r = Call(client, pa, QString(), "Introspect");
+    EXPECT_TRUE(r.arguments().value(0).toString().contains("<method name=\"MeasureObjects\">"))
+        << r.errorMessage().toStdString();
+    EXPECT_TRUE(r.arguments().value(0).toString().contains("<method name=\"Release\">"));
+    EXPECT_EQ(Call(client, pa, QString(), "Nothing").errorName(), "org.freedesktop.DBus.Error.UnknownMethod");
 }
 
 TEST_F(DBusServerTest, APermanentImageOrAShownWindowKeepsTheProgram)
 {
     QSignalSpy quit(server, &CAutomationServer::quitRequested);
+    server->SetIdleWait(100);
     {
         QDBusConnection other = Connect("other");
         const QString image = PathOf(Call(other, "/Application", kService, "NewImage"));
@@ -329,7 +400,7 @@ TEST_F(DBusServerTest, APermanentImageOrAShownWindowKeepsTheProgram)
         EXPECT_TRUE(Call(other, "/Factory", "Velmora.Factory", "Release", {Path(image)}).arguments().value(0).toBool());
         EXPECT_TRUE(
             Call(other, "/Factory", "Velmora.Factory", "Release", {Path("/Application")}).arguments().value(0).toBool());
-        QTest::qWait(100);
+        QTest::qWait(400);
         EXPECT_EQ(quit.count(), 0);
         EXPECT_EQ(OpenImages(), 1);
 
@@ -339,7 +410,7 @@ TEST_F(DBusServerTest, APermanentImageOrAShownWindowKeepsTheProgram)
     }
     app->DocManager().CloseAllDocuments();
     QDBusConnection::disconnectFromBus(connections.takeLast());
-    QTest::qWait(200);
+    QTest::qWait(400);
     EXPECT_EQ(quit.count(), 0);
 }
 
@@ -359,6 +430,15 @@ TEST_F(DBusServerTest, AnImageTheClientShowedStaysWhenTheClientGoes)
     }
     QDBusConnection::disconnectFromBus(connections.takeLast());
     QTest::qWait(200);
+    Flush();
+    ASSERT_TRUE(shown);
+    EXPECT_FALSE(shown->IsClosing());
+    // Released, a shown image is the user's.
+    QDBusConnection later = Connect("later");
+    EXPECT_TRUE(Call(later, server->PathOf(shown->AutomationObject()), "Velmora.Image", "Release")
+                    .arguments()
+                    .value(0)
+                    .toBool());
     Flush();
     ASSERT_TRUE(shown);
     EXPECT_FALSE(shown->IsClosing());
