@@ -91,6 +91,7 @@ enum MessageId : int {
     kMsgNoWorksheet = 109,
     kMsgCalibrationInvalid = 112,
     kMsgNoThreshold = 130,
+    kMsgInvalidIntensity = 147,
     kMsgBadColumnName = 2037,
     kMsgAssignmentsInvalid = 20074,
     kMsgBadPixelValue = 20077,
