@@ -12,6 +12,7 @@
 #include "basic/BasicValue.h"
 #include "image/ImageAutomation.h"
 #include "image/ImageDoc.h"
+#include "worksheet/DataSheetAutomation.h"
 #include "worksheet/WorksheetDoc.h"
 
 #include <QCoreApplication>
@@ -43,6 +44,7 @@ CAutomationServer* g_server = nullptr;
 
 const QString kImagePrefix = QStringLiteral("/Image/");
 const QString kWorksheetPath = QStringLiteral("/Worksheet");
+const QString kDataSheetPath = QStringLiteral("/Worksheet/Data");
 const QString kApplicationPath = QStringLiteral("/Application");
 const QString kFactoryPath = QStringLiteral("/Factory");
 const QString kNothing = QStringLiteral("/");
@@ -55,6 +57,8 @@ QString interfaceFor(const QString& path)
         return QStringLiteral("Velmora.Image");
     if (path == kWorksheetPath)
         return QStringLiteral("Velmora.Worksheet");
+    if (path == kDataSheetPath)
+        return QStringLiteral("Velmora.DataSheet");
     if (path == kFactoryPath)
         return QStringLiteral("Velmora.Factory");
     return QStringLiteral("Velmora.Application");
@@ -352,6 +356,8 @@ QString CAutomationServer::PathOf(QObject* obj)
         return kApplicationPath;
     if (qobject_cast<CWorksheetDoc*>(obj))
         return kWorksheetPath;
+    if (qobject_cast<CDataSheetAutomation*>(obj))
+        return kDataSheetPath;
     CImageDoc* image = CImageAutomation::DocumentOf(obj);
     if (!image)
         return kNothing;
@@ -382,10 +388,12 @@ QObject* CAutomationServer::ObjectAt(const QString& path, bool* known)
         return nullptr;
     if (path == kApplicationPath)
         return m_app.get();
-    if (path == kWorksheetPath) {
+    if (path == kWorksheetPath || path == kDataSheetPath) {
         CTeskApp* app = TeskApp();
-        CDocument* sheet = app ? app->FindWorksheetDoc() : nullptr;
+        auto* sheet = qobject_cast<CWorksheetDoc*>(app ? app->FindWorksheetDoc() : nullptr);
         *known = sheet != nullptr;
+        if (sheet && path == kDataSheetPath)
+            return sheet->DataSheetObject();
         return sheet;
     }
     auto it = m_images.find(path);
@@ -452,6 +460,8 @@ QString CAutomationServer::introspect(const QString& path) const
         return withRelease(InterfaceXml(&CImageAutomation::staticMetaObject, interfaceFor(path)));
     if (path == kWorksheetPath)
         return withRelease(InterfaceXml(&CWorksheetDoc::staticMetaObject, interfaceFor(path)));
+    if (path == kDataSheetPath)
+        return withRelease(InterfaceXml(&CDataSheetAutomation::staticMetaObject, interfaceFor(path)));
     if (path == kFactoryPath)
         return QStringLiteral("  <interface name=\"Velmora.Factory\">\n"
                               "    <method name=\"CreateObject\"><arg name=\"progId\" type=\"s\" direction=\"in\"/>"
@@ -471,6 +481,8 @@ QDBusMessage CAutomationServer::introspectReply(const QDBusMessage& message) con
     if (path == kNothing)
         xml += "  <node name=\"Application\"/>\n  <node name=\"Factory\"/>\n  <node name=\"Image\"/>\n"
                "  <node name=\"Worksheet\"/>\n";
+    if (path == kWorksheetPath)
+        xml += "  <node name=\"Data\"/>\n";
     if (path == QStringLiteral("/Image"))
         for (const auto& [p, obj] : m_images)
             if (obj)

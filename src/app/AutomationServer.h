@@ -1,6 +1,7 @@
 #pragma once
 // The automation objects for other programs, on the D-Bus session bus: the service
-// "Velmora.Application" with /Application, /Image/NAME, /Worksheet and /Factory
+// "Velmora.Application" with /Application, /Image/NAME, /Worksheet, /Worksheet/Data (the
+// spreadsheet that GetWorksheetDataSheet hands out) and /Factory
 // (CreateObject and Release). Methods and properties come from the objects' meta-objects,
 // in declaration order; object arguments and results are object paths ("/" is Nothing);
 // "int&" outputs become extra results. A call that names no interface is looked up among

@@ -1,5 +1,6 @@
 #include "WorksheetAutomation.h"
 
+#include "DataSheetAutomation.h"
 #include "DataSheetCells.h"
 #include "WorksheetDoc.h"
 #include "WorksheetView.h"
@@ -170,6 +171,13 @@ int CWorksheetDoc::MakePermanent()
     // Released by its last automation holder, it stays open for the user.
     CObjectHandles::Instance().MarkShown(this);
     return 0;
+}
+
+QObject* CWorksheetDoc::DataSheetObject()
+{
+    if (!m_dataSheet)
+        m_dataSheet = new CDataSheetAutomation(*this);
+    return m_dataSheet;
 }
 
 QString CWorksheetDoc::GetColumnName(int column) const

@@ -195,6 +195,26 @@ TEST_F(DBusServerTest, VariantsAndArraysReachTheWorksheet)
     EXPECT_EQ(r.arguments().value(0).value<QDBusVariant>().variant().toString(), QString());
 }
 
+TEST_F(DBusServerTest, TheWorksheetsSpreadsheetHasAPathOfItsOwn)
+{
+    QDBusMessage r = App("GetWorksheetDataSheet");
+    ASSERT_EQ(PathOf(r), "/Worksheet/Data") << r.errorMessage().toStdString();
+    const QString iface = QStringLiteral("Velmora.DataSheet");
+    r = Call(client, "/Worksheet/Data", iface, "SetNumber", {2, 3, 4.5});
+    EXPECT_EQ(r.arguments().value(0).toInt(), 0) << r.errorMessage().toStdString();
+    r = Call(client, "/Worksheet", "Velmora.Worksheet", "GetCellValue", {"C", 2});
+    EXPECT_DOUBLE_EQ(r.arguments().value(0).toDouble(), 4.5);
+    r = Call(client, "/Worksheet/Data", "org.freedesktop.DBus.Properties", "Get", {iface, "LastRow"});
+    EXPECT_EQ(r.arguments().value(0).value<QDBusVariant>().variant().toInt(), 2);
+    r = Call(client, "/Worksheet/Data", iface, "GetNumber", {16385, 1});
+    EXPECT_TRUE(r.errorMessage().startsWith("20491: ")) << r.errorMessage().toStdString();
+    r = Call(client, "/Worksheet", "org.freedesktop.DBus.Introspectable", "Introspect");
+    EXPECT_TRUE(r.arguments().value(0).toString().contains("<node name=\"Data\"/>"));
+    r = Call(client, "/Worksheet/Data", "org.freedesktop.DBus.Introspectable", "Introspect");
+    EXPECT_TRUE(r.arguments().value(0).toString().contains("<method name=\"GetCellType\">"));
+    EXPECT_TRUE(prompter.shown.empty());
+}
+
 TEST_F(DBusServerTest, AFailedCallIsAnErrorWithItsMessageAndShowsNoBox)
 {
     ASSERT_EQ(PathOf(App("GetWorksheet")), "/Worksheet");
