@@ -29,6 +29,8 @@ enum MessageId : int {
     kMsgNoMoreHelp = 15001,
     kMsgCommandLineNoFile = 15008,
     kMsgCommandLineFileMissing = 15009,
+    kMsgNoPrinter = 15014,
+    kMsgPrinterNotFound = 15015,
 
     // Automation arguments
     kMsgArrayNotLong = 4041,
