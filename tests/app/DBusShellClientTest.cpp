@@ -1,6 +1,7 @@
 // The program driven from a shell: the built program runs for automation on a bus of the
 // test's own, and every call is a `gdbus call` process of its own, so each has a connection
 // that ends with it. The objects it opens live from one call to the next.
+#include "AppTestSupport.h"
 #include "DBusTestBus.h"
 #include "TestSupport.h"
 
@@ -14,7 +15,6 @@
 #include <QDBusReply>
 #include <QFile>
 #include <QImage>
-#include <QPainter>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -104,20 +104,8 @@ protected:
 
 TEST_F(ShellClientTest, OpenThresholdMeasureReadAndSaveOneCallAtATime)
 {
-    // Three bright objects on a dark ground: a 10 x 6 rectangle, two touching squares, a disc.
-    QImage img(64, 48, QImage::Format_RGB888);
-    img.fill(QColor(10, 10, 10));
-    {
-        QPainter p(&img);
-        p.fillRect(4, 4, 10, 6, QColor(200, 200, 200));
-        p.fillRect(30, 20, 3, 3, QColor(250, 250, 250));
-        p.fillRect(33, 23, 3, 3, QColor(250, 250, 250));
-        p.setBrush(QColor(180, 180, 180));
-        p.setPen(Qt::NoPen);
-        p.drawEllipse(QPoint(50, 36), 6, 6);
-    }
     const QString source = dir + "/objects.png";
-    ASSERT_TRUE(img.save(source));
+    ASSERT_TRUE(testsupport::ThreeObjectsImage().save(source));
 
     EXPECT_EQ(App("DoNotCollectMeasurement", {"2"}), "(0,)");
     EXPECT_EQ(App("DoNotCollectMeasurement", {"3"}), "(0,)");

@@ -11,30 +11,37 @@
 #include "sheet/WorksheetFile.h"
 #include "worksheet/WorksheetDoc.h"
 
-#include <QImage>
-#include <QPainter>
 #include <vector>
 
 namespace {
 
 QVariant Longs(std::initializer_list<int> values) { return testsupport::LongArray(values); }
 
-// Three bright objects on a dark ground, two of them touching diagonally into one.
 QString MakeImage(const QString& dir)
 {
-    QImage img(64, 48, QImage::Format_RGB888);
-    img.fill(QColor(10, 10, 10));
-    QPainter p(&img);
-    p.fillRect(4, 4, 10, 6, QColor(200, 200, 200));
-    p.fillRect(30, 20, 3, 3, QColor(250, 250, 250));
-    p.fillRect(33, 23, 3, 3, QColor(250, 250, 250));
-    p.setBrush(QColor(180, 180, 180));
-    p.setPen(Qt::NoPen);
-    p.drawEllipse(QPoint(50, 36), 6, 6);
-    p.end();
     const QString path = dir + "/objects.png";
-    EXPECT_TRUE(img.save(path));
+    EXPECT_TRUE(testsupport::ThreeObjectsImage().save(path));
     return path;
+}
+
+// Ends the program as its user leaves it, without saving, and starts a fresh one with the
+// same settings.
+void RestartProgram(std::unique_ptr<CTeskApp>& app)
+{
+    for (CDocument* d : app->DocManager().Documents()) {
+        d->SetModifiedFlag(false);
+        if (auto* m = qobject_cast<CMacroDoc*>(d); m && m->Editor())
+            m->Editor()->document()->setModified(false);
+    }
+    app->DocManager().CloseAllDocuments();
+    testsupport::FlushEvents();
+    app->ExitInstance();
+    app.reset();
+    testsupport::FlushEvents();
+    app = std::make_unique<CTeskApp>();
+    MacroSupport::InstallDocuments(*app);
+    ASSERT_TRUE(app->InitInstance({"tesk"}));
+    MacroSupport::InstallHooks(*app);
 }
 
 std::vector<std::uint8_t> PlaneBits(CImageDoc* doc, int plane)
@@ -100,21 +107,8 @@ TEST_F(MacroTest, RecordedWorkReplaysInAFreshProgram)
 
     // A fresh program, started by the same user (same settings), runs the recorded macro.
     const QString macro = WriteMacro("replay.bas", script);
-    for (CDocument* d : app->DocManager().Documents()) {
-        d->SetModifiedFlag(false);
-        if (auto* m = qobject_cast<CMacroDoc*>(d); m && m->Editor())
-            m->Editor()->document()->setModified(false);
-    }
-    app->DocManager().CloseAllDocuments();
-    Flush();
-    app->ExitInstance();
-    app.reset();
-    Flush();
+    ASSERT_NO_FATAL_FAILURE(RestartProgram(app));
     QFile::remove(saved);
-    app = std::make_unique<CTeskApp>();
-    MacroSupport::InstallDocuments(*app);
-    ASSERT_TRUE(app->InitInstance({"tesk"}));
-    MacroSupport::InstallHooks(*app);
 
     ASSERT_EQ(app->runMacroFile(macro), 0);
     ASSERT_TRUE(WaitIdle());
@@ -180,21 +174,8 @@ TEST_F(MacroTest, ARecordingStartedWithImagesAndAWorksheetOpenReplays)
     QString replayed = script;
     replayed.insert(replayed.indexOf("    'Recorded Macro Ends"), "    MsgBox \"replayed\"\r\n");
     const QString macro = WriteMacro("replay.bas", replayed);
-    for (CDocument* d : app->DocManager().Documents()) {
-        d->SetModifiedFlag(false);
-        if (auto* m = qobject_cast<CMacroDoc*>(d); m && m->Editor())
-            m->Editor()->document()->setModified(false);
-    }
-    app->DocManager().CloseAllDocuments();
-    Flush();
-    app->ExitInstance();
-    app.reset();
-    Flush();
+    ASSERT_NO_FATAL_FAILURE(RestartProgram(app));
     QFile::remove(saved);
-    app = std::make_unique<CTeskApp>();
-    MacroSupport::InstallDocuments(*app);
-    ASSERT_TRUE(app->InitInstance({"tesk"}));
-    MacroSupport::InstallHooks(*app);
 
     std::vector<std::uint8_t> replayedOne, replayedTwo;
     prompter.onMessage = [&](const QString& text) {
