@@ -103,7 +103,7 @@ private:
     bool m_inCall = false;
     bool m_quitWhenUnused = false;
     bool m_windowShown = false;
-    int m_idleWait = 30000;
+    int m_idleWait = 120000; // long enough for a person typing shell calls
     QPointer<QWidget> m_mainWindow;
     std::unique_ptr<CApplication> m_app;
     std::vector<Pending> m_pending;

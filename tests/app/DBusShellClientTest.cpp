@@ -75,21 +75,26 @@ protected:
     }
     // One `gdbus call` process: the object path, "Interface.Method" and the arguments in
     // GVariant text.
+    // Once a call has timed out, the program no longer answers: the rest fail at once.
     Called Gdbus(const QString& path, const QString& method, const QStringList& args = {})
     {
+        Called c;
+        if (stuck)
+            return c;
         QProcess p;
         p.start(gdbus, QStringList{"call", "--address", address, "--dest", "Velmora.Application", "--object-path",
-                                   path, "--method", method, "--timeout", "30"} +
+                                   path, "--method", method, "--timeout", "20"} +
                            args);
-        Called c;
-        if (!p.waitForFinished(40000)) {
+        if (!p.waitForFinished(30000)) {
             p.kill();
             p.waitForFinished(3000);
+            stuck = true;
             return c;
         }
         c.exitCode = p.exitCode();
         c.out = QString::fromUtf8(p.readAllStandardOutput()).trimmed();
         c.err = QString::fromUtf8(p.readAllStandardError()).trimmed();
+        stuck = c.err.contains("Timeout was reached");
         return c;
     }
     QString App(const QString& method, const QStringList& args = {})
@@ -100,6 +105,7 @@ protected:
 
     QString gdbus, dir, address;
     QProcess daemon, tesk;
+    bool stuck = false;
 };
 
 TEST_F(ShellClientTest, OpenThresholdMeasureReadAndSaveOneCallAtATime)
