@@ -52,6 +52,7 @@
 #include <QMdiSubWindow>
 #include <QPageSetupDialog>
 #include <QPrinter>
+#include <QPrinterInfo>
 #include <cmath>
 
 namespace {
@@ -120,6 +121,13 @@ CTeskApp::CTeskApp()
         if (readOnly)
             *readOnly = box && box->isChecked();
         return dlg.selectedFiles().first();
+    };
+    choosePrinter = [](QPrinter& printer, const QString& name) {
+        const QPrinterInfo info = name.isEmpty() ? QPrinterInfo::defaultPrinter() : QPrinterInfo::printerInfo(name);
+        if (info.isNull())
+            return false;
+        printer.setPrinterName(info.printerName());
+        return printer.isValid();
     };
 }
 
@@ -190,6 +198,11 @@ bool CTeskApp::InitInstance(const QStringList& args)
     RegisterAutomationProgIds();
     if (!StartAutomationServer())
         return false;
+    // A print from the command line is all the program is started for.
+    if (!m_startedForOle && m_cmd.shell != TeskCommandLineInfo::Shell::Nothing) {
+        m_startupExitCode = PrintFromCommandLine(m_cmd) ? 0 : 1;
+        return false;
+    }
     if (!m_startedForOle) {
         m_mainFrame->show();
         m_mainFrame->RestorePlacement();
@@ -253,6 +266,19 @@ void CTeskApp::InstallStateHooks()
     rec.showRecordingBar = [this](bool visible) {
         if (CQuibToolBar* bar = m_mainFrame ? m_mainFrame->Toolbar(CommandTable::kRecordingBar) : nullptr)
             bar->setVisible(visible);
+    };
+    rec.openImages = [this] {
+        std::vector<RecorderImage> images;
+        for (CDocument* d : ImageTemplate()->Documents()) {
+            auto* image = qobject_cast<CImageDoc*>(d);
+            if (!image)
+                continue;
+            // Every later statement on the image names this variable.
+            if (image->GetAutomationName().isEmpty())
+                image->SetAutomationName(image->GetPathName().isEmpty() ? QStringLiteral("Image") : image->GetPathName());
+            images.push_back({image->GetAutomationName(), image->GetPathName()});
+        }
+        return images;
     };
     rec.isWorksheetOpen = [this] { return FindWorksheetDoc() != nullptr; };
     rec.openRecordedMacro = [this](const QString& script) { OpenRecordedMacro(script); };
@@ -683,6 +709,35 @@ QPrinter* CTeskApp::Printer()
     if (!m_printer)
         m_printer = std::make_unique<QPrinter>();
     return m_printer.get();
+}
+
+bool CTeskApp::PrintFromCommandLine(const TeskCommandLineInfo& cmd)
+{
+    if (cmd.fileName.isEmpty()) {
+        ReportError(kMsgCommandLineNoFile);
+        return false;
+    }
+    if (!QFileInfo::exists(cmd.fileName)) {
+        ReportErrorWithText(kMsgCommandLineFileMissing, cmd.fileName);
+        return false;
+    }
+    const QString name = cmd.shell == TeskCommandLineInfo::Shell::PrintTo ? cmd.printerArgs.value(0) : QString();
+    QPrinter printer;
+    if (!choosePrinter || !choosePrinter(printer, name)) {
+        if (name.isEmpty())
+            ReportError(kMsgNoPrinter);
+        else
+            ReportErrorWithText(kMsgPrinterNotFound, name);
+        return false;
+    }
+    // The load reports its own failure.
+    auto* doc = qobject_cast<CImageDoc*>(ImageTemplate()->OpenDocumentFile(cmd.fileName));
+    if (!doc)
+        return false;
+    auto* view = qobject_cast<CImageView*>(doc->GetFirstView());
+    const int rc = view ? view->PrintTo(printer, false) : ReportError(kMsgUnknownError);
+    doc->OnCloseDocument();
+    return rc == 0;
 }
 
 void CTeskApp::OnFilePageSetup()

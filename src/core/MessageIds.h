@@ -29,6 +29,8 @@ enum MessageId : int {
     kMsgNoMoreHelp = 15001,
     kMsgCommandLineNoFile = 15008,
     kMsgCommandLineFileMissing = 15009,
+    kMsgNoPrinter = 15014,
+    kMsgPrinterNotFound = 15015,
 
     // Automation arguments
     kMsgArrayNotLong = 4041,
@@ -91,6 +93,7 @@ enum MessageId : int {
     kMsgNoWorksheet = 109,
     kMsgCalibrationInvalid = 112,
     kMsgNoThreshold = 130,
+    kMsgInvalidIntensity = 147,
     kMsgBadColumnName = 2037,
     kMsgAssignmentsInvalid = 20074,
     kMsgBadPixelValue = 20077,

@@ -4,8 +4,8 @@
 // document's file road and geometry, the measuring commands, ...). It is a child of its
 // document and goes with it, so a macro variable that holds it sees "Object no longer
 // exists" once the image is closed. Families live in files of their own:
-// ImageAutomationFile.cpp (file, geometry, undo), ImageAutomationColor.cpp,
-// ImageAutomationMeasure.cpp (thresholds, objects, pixels).
+// ImageAutomationFile.cpp (file, geometry, undo, printing), ImageAutomationColor.cpp,
+// ImageAutomationMeasure.cpp (thresholds, objects, pixels, calibrated intensities).
 #include <QObject>
 #include <QVariant>
 
@@ -52,7 +52,9 @@ public:
     Q_INVOKABLE int GetNumberOfObjectAt(int x, int y);
     Q_INVOKABLE int EliminateObject(int number);
     Q_INVOKABLE int EliminateObjectAt(int x, int y);
+    Q_INVOKABLE int Print();
     Q_INVOKABLE int TestFunc(int& value);
+    Q_INVOKABLE double GetCalibratedIntensity(int pixelValue);
 
 private:
     CImageDoc& m_doc;

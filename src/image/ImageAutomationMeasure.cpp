@@ -1,5 +1,5 @@
-// The image object's thresholds, objects and pixel intensities: the measuring commands do
-// the work on the document.
+// The image object's thresholds, objects, pixel intensities and calibrated intensities: the
+// measuring commands and the document's calibration do the work.
 #include "ImageAutomation.h"
 
 #include "ImageDoc.h"
@@ -24,3 +24,4 @@ int CImageAutomation::GetNumberOfObjectAt(int x, int y) { return ::GetNumberOfOb
 int CImageAutomation::EliminateObject(int number) { return ::EliminateObject(m_doc, number); }
 int CImageAutomation::EliminateObjectAt(int x, int y) { return ::EliminateObjectAt(m_doc, x, y); }
 int CImageAutomation::TestFunc(int& value) { return ::TestFunc(&value); }
+double CImageAutomation::GetCalibratedIntensity(int pixelValue) { return m_doc.GetCalibratedIntensity(pixelValue); }

@@ -621,6 +621,13 @@ int CImageDoc::Activate()
     return 0;
 }
 
+int CImageDoc::Print()
+{
+    if (CImageViewHooks* v = ViewHooks())
+        v->PrintFromAutomation();
+    return 0;
+}
+
 int CImageDoc::MakePermanent()
 {
     if (const int r = RecordCall(m_strAutomationName, QStringLiteral("MakePermanent")))

@@ -167,6 +167,12 @@ public:
     int FlipVertical();
     CImageDoc* Duplicate();
     int SetZoomLevel(double zoom);
+    // Prints without the print dialog through the first view; always 0 (a failure is
+    // reported).
+    int Print();
+    // The calibration's value for a raw pixel value; while a macro runs, a value above the
+    // 8-bit range is refused with kMsgInvalidIntensity and reads as 0.
+    double GetCalibratedIntensity(int pixelValue);
 
     // Menu commands.
     int OnRestore();

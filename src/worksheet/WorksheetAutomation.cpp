@@ -1,5 +1,7 @@
 #include "WorksheetAutomation.h"
 
+#include "DataSheetAutomation.h"
+#include "DataSheetCells.h"
 #include "WorksheetDoc.h"
 #include "WorksheetView.h"
 
@@ -49,7 +51,8 @@ int AutomationValuesToRead(int count) { return std::clamp(count, 0, CellStore::k
 
 QVariant CWorksheetDoc::GetCell(int column, int row) const
 {
-    if (row < 0 || row >= CellStore::kRows || column < 0 || column >= CellStore::kColumns)
+    // A macro reads Empty; a client on the bus learns why.
+    if (ReportToCapture(DataSheetCells::CheckCell(column, row)))
         return {};
     if (IsCellNumber(column, row))
         return GetCellNumber(column, row);
@@ -168,6 +171,13 @@ int CWorksheetDoc::MakePermanent()
     // Released by its last automation holder, it stays open for the user.
     CObjectHandles::Instance().MarkShown(this);
     return 0;
+}
+
+QObject* CWorksheetDoc::DataSheetObject()
+{
+    if (!m_dataSheet)
+        m_dataSheet = new CDataSheetAutomation(*this);
+    return m_dataSheet;
 }
 
 QString CWorksheetDoc::GetColumnName(int column) const

@@ -65,6 +65,10 @@ public:
     Q_INVOKABLE int MakePermanent();
     Q_INVOKABLE QString GetColumnName(int column) const;
 
+    // The spreadsheet as GetWorksheetDataSheet hands it out (DataSheetAutomation.h), made on
+    // first use; it goes with the worksheet.
+    QObject* DataSheetObject();
+
     int FileType() const { return m_nFileType; }
     bool WasSaved() const { return m_bSaved; }
     // Kept in step with the modified flag: " *" after the title while modified.
@@ -105,6 +109,7 @@ private:
     QString m_importedPath; // an earlier product's file opened without taking its path
     std::unique_ptr<IMeasurementSink> m_sink;
     std::unique_ptr<QEventLoopLocker> m_appLock;
+    QObject* m_dataSheet = nullptr; // a child
 };
 
 // The labels of the collected catalogue measurements, in catalogue order.

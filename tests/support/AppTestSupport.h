@@ -9,6 +9,8 @@
 #include "TestSupport.h"
 
 #include <QCoreApplication>
+#include <QImage>
+#include <QPainter>
 #include <QVariant>
 #include <initializer_list>
 #include <memory>
@@ -35,6 +37,22 @@ inline void ShutDownApp(std::unique_ptr<CTeskApp>& app)
     FlushEvents();
     MacroState::SetHooks({});
     clearSettings();
+}
+
+// Three bright objects on a 64 x 48 dark ground, in raster order: a 10 x 6 rectangle at
+// (4, 4) of 200 grey, two 3 x 3 squares that touch diagonally into one, a disc at (50, 36).
+inline QImage ThreeObjectsImage()
+{
+    QImage img(64, 48, QImage::Format_RGB888);
+    img.fill(QColor(10, 10, 10));
+    QPainter p(&img);
+    p.fillRect(4, 4, 10, 6, QColor(200, 200, 200));
+    p.fillRect(30, 20, 3, 3, QColor(250, 250, 250));
+    p.fillRect(33, 23, 3, 3, QColor(250, 250, 250));
+    p.setBrush(QColor(180, 180, 180));
+    p.setPen(Qt::NoPen);
+    p.drawEllipse(QPoint(50, 36), 6, 6);
+    return img;
 }
 
 // A Basic Long array, as a macro passes one to an automation method.
