@@ -7,6 +7,8 @@
 #include <QApplication>
 #include <QInputDialog>
 #include <QKeyEvent>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
@@ -81,6 +83,30 @@ QList<SentKey> braceKeys(const QString& inside, Qt::KeyboardModifiers mods)
     return out;
 }
 
+// Where the next key goes: the open popup menu, else the focus widget, else the active
+// window. With no window manager to give the focus nothing may be active at all; the main
+// window then becomes the active one, as a click on it would make it, so that its menu
+// mnemonics and shortcuts answer, and the key goes to the focus widget of the active
+// document window, else to the main window.
+QWidget* keyTarget()
+{
+    if (QWidget* popup = QApplication::activePopupWidget())
+        return popup;
+    if (QWidget* focus = QApplication::focusWidget())
+        return focus;
+    if (QWidget* active = QApplication::activeWindow())
+        return active;
+    CFrameworkHost* app = FrameworkHost();
+    CMainFrame* frame = app ? app->MainFrame() : nullptr;
+    if (!frame || !frame->isVisible())
+        return nullptr;
+    QApplication::setActiveWindow(frame);
+    if (QMdiSubWindow* child = frame->MdiArea()->activeSubWindow())
+        if (QWidget* focus = child->widget() ? child->widget()->focusWidget() : nullptr)
+            return focus;
+    return QApplication::focusWidget() ? QApplication::focusWidget() : frame;
+}
+
 } // namespace
 
 QList<SentKey> ParseSendKeys(const QString& keys)
@@ -132,8 +158,7 @@ int CMacroHost::msgBox(const QString& prompt, int buttons, const QString& title)
     CPrompter::Buttons b = CPrompter::Buttons::Ok;
     switch (buttons & 0xF) {
     case basic::vbOKCancel: b = CPrompter::Buttons::OkCancel; break;
-    // The prompter has no Abort/Retry/Ignore: Retry and Cancel, Cancel standing for Abort.
-    case basic::vbAbortRetryIgnore: b = CPrompter::Buttons::RetryCancel; break;
+    case basic::vbAbortRetryIgnore: b = CPrompter::Buttons::AbortRetryIgnore; break;
     case basic::vbYesNoCancel: b = CPrompter::Buttons::YesNoCancel; break;
     case basic::vbYesNo: b = CPrompter::Buttons::YesNo; break;
     case basic::vbRetryCancel: b = CPrompter::Buttons::RetryCancel; break;
@@ -147,10 +172,8 @@ int CMacroHost::msgBox(const QString& prompt, int buttons, const QString& title)
     case basic::vbInformation: icon = CPrompter::Icon::Information; break;
     default: break;
     }
-    const int answer = Prompter().MessageBox(prompt, title, b, icon, mainWindowHidden());
-    if ((buttons & 0xF) == basic::vbAbortRetryIgnore && answer == CPrompter::Cancel)
-        return basic::vbAbort;
-    return answer;
+    // The prompter's answers carry Basic's numbers.
+    return Prompter().MessageBox(prompt, title, b, icon, mainWindowHidden());
 }
 
 bool CMacroHost::inputBox(const QString& prompt, const QString& title, const QString& defaultText, QString* result)
@@ -187,9 +210,7 @@ void CMacroHost::deliverNext()
     const SentKey k = m_pending.takeFirst();
     if (pressKey) {
         pressKey(k.key, k.modifiers, k.text);
-    } else if (QWidget* target = QApplication::activePopupWidget() ? QApplication::activePopupWidget()
-                                 : QApplication::focusWidget()   ? QApplication::focusWidget()
-                                                                 : QApplication::activeWindow()) {
+    } else if (QWidget* target = keyTarget()) {
         // The press may close the window it reached.
         const QPointer<QWidget> pressed = target;
         QKeyEvent press(QEvent::KeyPress, k.key, k.modifiers, k.text);
