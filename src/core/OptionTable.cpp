@@ -4,6 +4,8 @@
 #include "Settings.h"
 #include "StringTable.h"
 
+#include <algorithm>
+
 namespace {
 
 struct IntRow {
@@ -194,3 +196,5 @@ int OptClamped(IntOpt o, int lo, int hi)
     const CIntOption& r = OptionTable::IntOptions()[std::size_t(o)];
     return (r.value >= lo && r.value <= hi) ? r.value : r.def;
 }
+
+int OptWithin(IntOpt o, int lo, int hi) { return std::clamp(Opt(o), lo, hi); }
