@@ -84,10 +84,10 @@ QList<SentKey> braceKeys(const QString& inside, Qt::KeyboardModifiers mods)
 }
 
 // Where the next key goes: the open popup menu, else the focus widget, else the active
-// window. With no window manager to give the focus nothing may be active at all; the main
-// window then becomes the active one, as a click on it would make it, so that its menu
-// mnemonics and shortcuts answer, and the key goes to the focus widget of the active
-// document window, else to the main window.
+// window. With no window manager to give the focus nothing may be active at all; the open
+// modal dialog, else the main window, then becomes the active one, as a click on it would
+// make it, so that its mnemonics and shortcuts answer, and the key goes to its focus widget
+// (in the main window, that of the active document window).
 QWidget* keyTarget()
 {
     if (QWidget* popup = QApplication::activePopupWidget())
@@ -96,15 +96,20 @@ QWidget* keyTarget()
         return focus;
     if (QWidget* active = QApplication::activeWindow())
         return active;
-    CFrameworkHost* app = FrameworkHost();
-    CMainFrame* frame = app ? app->MainFrame() : nullptr;
-    if (!frame || !frame->isVisible())
+    QWidget* window = QApplication::activeModalWidget();
+    CMainFrame* frame = nullptr;
+    if (!window) {
+        CFrameworkHost* app = FrameworkHost();
+        frame = app ? app->MainFrame() : nullptr;
+        window = frame;
+    }
+    if (!window || !window->isVisible())
         return nullptr;
-    QApplication::setActiveWindow(frame);
-    if (QMdiSubWindow* child = frame->MdiArea()->activeSubWindow())
+    QApplication::setActiveWindow(window);
+    if (QMdiSubWindow* child = frame ? frame->MdiArea()->activeSubWindow() : nullptr)
         if (QWidget* focus = child->widget() ? child->widget()->focusWidget() : nullptr)
             return focus;
-    return QApplication::focusWidget() ? QApplication::focusWidget() : frame;
+    return QApplication::focusWidget() ? QApplication::focusWidget() : window;
 }
 
 } // namespace

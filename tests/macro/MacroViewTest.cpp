@@ -7,6 +7,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -276,4 +277,20 @@ TEST_F(MacroTest, FileExitKeysReachTheMainWindowWhenNoWindowIsActive)
     EXPECT_TRUE(menu->actions().contains(exitAction));
     MacroSupport::Host().sendKeys("{ESC}", true);
     EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+}
+
+TEST_F(MacroTest, KeysReachAnOpenModalDialogWhenNoWindowIsActive)
+{
+    QMessageBox box(QMessageBox::Information, "Macro", "Done.", QMessageBox::Ok, frame);
+    bool inactive = false;
+    QTimer::singleShot(0, &box, [&] {
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&box));
+        QApplication::setActiveWindow(nullptr);
+        inactive = !QApplication::activeWindow() && !QApplication::focusWidget();
+        MacroSupport::Host().sendKeys("{ENTER}", false);
+    });
+    // Keeps a key that went elsewhere from holding the test.
+    QTimer::singleShot(5000, &box, [&] { box.done(-1); });
+    EXPECT_EQ(box.exec(), QMessageBox::Ok);
+    EXPECT_TRUE(inactive);
 }
