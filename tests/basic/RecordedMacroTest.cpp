@@ -217,9 +217,7 @@ TEST_F(RecordedMacroTest, OutArgumentComesBackIntoAnArrayElement)
         const RunOutcome o = RunMain(script({c.declare, "Set a = App.OpenImage(\"x\")",
                                              QString("ResultCode = App.Compare(a, a, %1)").arg(c.element),
                                              QString("Debug.Print %1; TypeName(%1)").arg(c.element)}));
-        ASSERT_TRUE(o.parsed) << o.parseError.toStdString();
-        EXPECT_EQ(o.result.reason, basic::EndReason::Completed) << c.declare << ": " << o.result.error.description.toStdString();
-        EXPECT_EQ(o.printed, QStringList{c.printed}) << c.declare;
+        EXPECT_TRUE(RanAndPrinted(o, {c.printed})) << c.declare;
     }
 }
 
@@ -230,9 +228,7 @@ TEST_F(RecordedMacroTest, ElementOutArgumentReadsItsIndexOnce)
                                  "    Set a = App.OpenImage(\"x\")\r\n    Dim v(3) As Long\r\n"
                                  "    v(1) = 7\r\n    ResultCode = App.Compare(a, a, v(Slot()))\r\n"
                                  "    Debug.Print calls; v(1); v(2)\r\nEnd Sub", &host);
-    ASSERT_TRUE(o.parsed) << o.parseError.toStdString();
-    EXPECT_EQ(o.result.reason, basic::EndReason::Completed) << o.result.error.description.toStdString();
-    EXPECT_EQ(o.printed, QStringList{"1420"});
+    EXPECT_TRUE(RanAndPrinted(o, {"1420"}));
     EXPECT_EQ(log.lines.last(), "App.Compare(cells0, cells0, 7)");
 }
 

@@ -94,9 +94,7 @@ TEST(ProcedureTest, ByRefByValOptionalAndFunctions)
         "Sub Main\n v = 5\n Debug.Print Twice(v); v\n Bump v\n Bump v, 10\n Call Bump(v)\n Debug.Print v\n"
         " Dim arr(2) As Long\n Bump arr(1), 4\n Fill arr\n Debug.Print arr(0); arr(1)\n"
         " Debug.Print Fact(10); Early(True); Early(False)\nEnd Sub\n");
-    ASSERT_TRUE(o.parsed) << o.parseError.toStdString();
-    EXPECT_EQ(o.result.reason, basic::EndReason::Completed) << o.result.error.description.toStdString();
-    EXPECT_EQ(o.printed, (QStringList{"105", "17", "94", "3628800firstsecond"}));
+    EXPECT_TRUE(RanAndPrinted(o, {"105", "17", "94", "3628800firstsecond"}));
 }
 
 TEST(ProcedureTest, ByRefElementGoesBackToTheElementItsIndexNamedOnce)
@@ -107,9 +105,7 @@ TEST(ProcedureTest, ByRefElementGoesBackToTheElementItsIndexNamedOnce)
         "Sub Grow(v)\n ReDim Preserve g(5)\n v = \"set\"\nEnd Sub\n"
         "Sub Main\n Dim x(3) As Integer\n x(1) = 1: x(2) = 2\n Bump x(Slot())\n Debug.Print calls; x(1); x(2)\n"
         " ReDim g(2)\n Grow g(2)\n Debug.Print UBound(g); g(2)\nEnd Sub\n");
-    ASSERT_TRUE(o.parsed) << o.parseError.toStdString();
-    EXPECT_EQ(o.result.reason, basic::EndReason::Completed) << o.result.error.description.toStdString();
-    EXPECT_EQ(o.printed, (QStringList{"1112", "5set"}));
+    EXPECT_TRUE(RanAndPrinted(o, {"1112", "5set"}));
 }
 
 TEST(ProcedureTest, IndexThatReplacesItsArrayReadsTheNewOne)
@@ -118,9 +114,7 @@ TEST(ProcedureTest, IndexThatReplacesItsArrayReadsTheNewOne)
     const RunOutcome o = RunMain("Dim x\nFunction Swap()\n x = Array(7, 8, 9)\n Swap = 2\nEnd Function\n"
                                  "Sub Main\n x = Array(1, 2)\n Debug.Print x(Swap())\n"
                                  " x = Array(1, 2)\n x(Swap() - 1) = 5\n Debug.Print x(1)\nEnd Sub\n");
-    ASSERT_TRUE(o.parsed) << o.parseError.toStdString();
-    EXPECT_EQ(o.result.reason, basic::EndReason::Completed) << o.result.error.description.toStdString();
-    EXPECT_EQ(o.printed, (QStringList{"9", "5"}));
+    EXPECT_TRUE(RanAndPrinted(o, {"9", "5"}));
 }
 
 TEST(ProcedureTest, ModuleLevelDeclarationsAndOptionBase)
@@ -128,9 +122,7 @@ TEST(ProcedureTest, ModuleLevelDeclarationsAndOptionBase)
     const RunOutcome o = RunMain("Option Base 1\nPublic g As Long\nPrivate Const K = 2\nDim table(3) As Double\n"
                                  "Sub Main: g = K: table(1) = 0.5: Show: End Sub\n"
                                  "Sub Show\n Dim local(2)\n Debug.Print g; LBound(table); LBound(local); table(1)\nEnd Sub\n");
-    ASSERT_TRUE(o.parsed) << o.parseError.toStdString();
-    EXPECT_EQ(o.result.reason, basic::EndReason::Completed) << o.result.error.description.toStdString();
-    EXPECT_EQ(o.printed, QStringList{"2110.5"});
+    EXPECT_TRUE(RanAndPrinted(o, {"2110.5"}));
 }
 
 TEST(ProcedureTest, RunawayRecursionIsOutOfStackSpace)
