@@ -263,7 +263,8 @@ void ElementRef::store(Value v) const
     for (size_t k = 0; k < indexes.size(); ++k)
         if (indexes[k] < array->bounds[k].first || indexes[k] > array->bounds[k].second)
             return;
-    array->data[array->offset(indexes.data(), int(indexes.size()))] = StoreAs(std::move(v), array->elemType, false);
+    const bool isObject = v.t == Type::Object;  // an object goes back as by Set
+    array->data[array->offset(indexes.data(), int(indexes.size()))] = StoreAs(std::move(v), array->elemType, isObject);
 }
 
 Value IndexExpr::eval(Runtime& rt) const

@@ -103,9 +103,11 @@ TEST(ProcedureTest, ByRefElementGoesBackToTheElementItsIndexNamedOnce)
         "Dim calls, g()\nFunction Slot()\n calls = calls + 1\n Slot = calls\nEnd Function\n"
         "Sub Bump(v)\n v = v + 10\nEnd Sub\n"
         "Sub Grow(v)\n ReDim Preserve g(5)\n v = \"set\"\nEnd Sub\n"
+        "Sub Touch(v)\nEnd Sub\n"
         "Sub Main\n Dim x(3) As Integer\n x(1) = 1: x(2) = 2\n Bump x(Slot())\n Debug.Print calls; x(1); x(2)\n"
-        " ReDim g(2)\n Grow g(2)\n Debug.Print UBound(g); g(2)\nEnd Sub\n");
-    EXPECT_TRUE(RanAndPrinted(o, {"1112", "5set"}));
+        " ReDim g(2)\n Grow g(2)\n Debug.Print UBound(g); g(2)\n"
+        " Dim o(1) As Object\n Touch o(0)\n Debug.Print TypeName(o(0))\nEnd Sub\n");
+    EXPECT_TRUE(RanAndPrinted(o, {"1112", "5set", "Nothing"}));
 }
 
 TEST(ProcedureTest, IndexThatReplacesItsArrayReadsTheNewOne)
