@@ -40,7 +40,7 @@ public:
     // Automation SaveAs; mode 0 asks before overwriting, 1 overwrites, 2 never does.
     Q_INVOKABLE int SaveAs(const QString& path, int type, int mode);
     // With a path the save to it, else Save; true when saved.
-    bool DoSave(const QString& path);
+    bool DoSave(const QString& path) override;
 
     // Classify Objects on the Data sheet (rows 1-based, names for columns); recorded when it
     // succeeds. 0 or the reported message id.

@@ -323,6 +323,15 @@ TEST_F(MeasurementSettingsTest, OnlyPagesThatWereShownStoreTheirOptions)
     EXPECT_EQ(Opt(IntOpt::LineIntenWidth), 3);
 }
 
+TEST_F(MeasurementSettingsTest, LineWidthOutsideItsRangeOpensAtTheNearestBound)
+{
+    for (const auto& [stored, shown] : {std::pair{1000, 50}, std::pair{51, 50}, std::pair{0, 1}, std::pair{-8, 1}}) {
+        Opt(IntOpt::LineIntenWidth) = stored;
+        CMeasurementSettingsSheet s(CMeasurementSettingsModel::Trace);
+        EXPECT_EQ(s.findChild<QSpinBox*>("lineWidth")->value(), shown) << stored;
+    }
+}
+
 } // namespace
 
 namespace {
