@@ -22,6 +22,8 @@
 #include <QFileDialog>
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int kSheetNameData = 2035;
@@ -34,9 +36,15 @@ const QString kModifiedMark = QStringLiteral(" *");
 class Sink : public IMeasurementSink {
 public:
     explicit Sink(CWorksheetDoc& doc) : m_doc(doc) {}
-    int PutCellNumber(int column, int row, double value) override { return m_doc.PutCellNumber(column, row, value); }
-    int PutCellText(int column, int row, const QString& text) override { return m_doc.PutCellText(column, row, text); }
-    void ClearRow(int row) override { m_doc.ClearRow(row); }
+    int PutCellNumber(int column, int row, double value) override
+    {
+        return m_doc.NoteDataWritten(m_doc.PutCellNumber(column, row, value));
+    }
+    int PutCellText(int column, int row, const QString& text) override
+    {
+        return m_doc.NoteDataWritten(m_doc.PutCellText(column, row, text));
+    }
+    void ClearRow(int row) override { m_doc.NoteDataWritten(m_doc.ClearRow(row)); }
     void ScrollToRow(int row) override { m_doc.ScrollToRow(row); }
     int GetColumnLength(int column) const override { return m_doc.GetColumnLength(column); }
     bool IsCellNumber(int column, int row) const override { return m_doc.IsCellNumber(column, row); }
@@ -156,7 +164,7 @@ CWorksheetDoc::CWorksheetDoc() : CWorksheetCells(m_book), m_sink(std::make_uniqu
     if (QCoreApplication::instance())
         m_appLock = std::make_unique<QEventLoopLocker>();
     columnLabels = CatalogueColumnLabels;
-    setUpdating = [this](bool on) { m_updating += on ? 1 : -1; };
+    setUpdating = [this](bool on) { m_updating = std::max(0, m_updating + (on ? 1 : -1)); };
     connect(&m_book, &SheetModel::cellsChanged, this, [this](int sheet) { onCellsChanged(sheet); });
     OnCommand(kCmdFileSave, [this] { Save(); });
     OnCommand(kCmdFileSaveAs, [this] { OnFileSaveAs(); });
@@ -175,6 +183,13 @@ void CWorksheetDoc::onCellsChanged(int sheet)
     if (IsUpdating() || IsModified())
         return;
     setModified(true);
+}
+
+int CWorksheetDoc::NoteDataWritten(int result)
+{
+    if (result == 0 && !m_loading && !IsModified())
+        setModified(true);
+    return result;
 }
 
 void CWorksheetDoc::setModified(bool modified)
