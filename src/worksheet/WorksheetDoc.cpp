@@ -7,6 +7,7 @@
 #include "analysis/MeasurementCatalogue.h"
 #include "analysis/MeasurementSink.h"
 #include "core/ErrorReport.h"
+#include "core/GeneralUtilities.h"
 #include "core/MacroState.h"
 #include "core/MessageFormat.h"
 #include "core/MessageIds.h"
@@ -59,16 +60,6 @@ private:
     CWorksheetDoc& m_doc;
 };
 
-// "Excel 5 File (*.xls)|*.xls|..." as Qt's ";;"-separated name filters.
-QStringList qtFilters(const QString& filter)
-{
-    const QStringList parts = filter.split('|', Qt::SkipEmptyParts);
-    QStringList out;
-    for (int i = 0; i + 1 < parts.size(); i += 2)
-        out << parts[i];
-    return out;
-}
-
 // The extension of the n-th (1-based) filter: "xls" or "txt".
 QString filterExtension(const QString& filter, int index)
 {
@@ -86,7 +77,7 @@ QString defaultSaveAsPrompt(const QString& filter, const QString& folder, const 
     QFileDialog dialog(nullptr, QString(), folder);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
-    const QStringList filters = qtFilters(filter);
+    const QStringList filters = FileDialogNameFilters(filter);
     dialog.setNameFilters(filters);
     if (*index >= 1 && *index <= filters.size())
         dialog.selectNameFilter(filters[*index - 1]);
