@@ -21,10 +21,12 @@
 #include <QMetaObject>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <climits>
 
 namespace {
@@ -348,6 +350,13 @@ void CMeasurementSettingsSheet::fillList()
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
         item->setCheckState(0, m_model.IsChecked(entry) ? Qt::Checked : Qt::Unchecked);
     }
+    // Every column as wide as its widest text, and the list wide enough to show them all.
+    int total = 2 * m_list->frameWidth() + m_list->verticalScrollBar()->sizeHint().width();
+    for (int c = 0; c < m_list->columnCount(); ++c) {
+        m_list->resizeColumnToContents(c);
+        total += m_list->columnWidth(c);
+    }
+    m_list->setMinimumWidth(std::max(m_list->minimumWidth(), total));
     QTreeWidgetItem* again = currentEntry >= 0 ? ItemOf(currentEntry) : m_list->topLevelItem(0);
     if (again) {
         m_list->setCurrentItem(again);
