@@ -11,6 +11,25 @@
 #include <QLayout>
 #include <QMdiArea>
 
+#include <algorithm>
+
+namespace {
+
+// Where the area placed a new window partly outside its room, it moves in as far as it fits.
+void keepInside(CChildFrame* frame)
+{
+    QMdiArea* mdi = frame->mdiArea();
+    if (!mdi || frame->isMaximized() || frame->isMinimized())
+        return;
+    const QSize room = CDocTemplate::FreeRoom(mdi);
+    const QPoint at(std::max(0, std::min(frame->x(), room.width() - frame->width())),
+                    std::max(0, std::min(frame->y(), room.height() - frame->height())));
+    if (at != frame->pos())
+        frame->move(at);
+}
+
+} // namespace
+
 CDocTemplate::CDocTemplate(int id, const QString& docString, CDocManager* manager)
     : m_id(id), m_strings(docString.split('\n')), m_manager(manager)
 {
@@ -126,6 +145,8 @@ CDocument* CDocTemplate::OpenDocumentFile(const QString& path, bool makeVisible)
         }
         if (CView* v = frame->GetActiveView())
             v->OnInitialUpdate();
+        if (makeVisible)
+            keepInside(frame);
     }
     return doc;
 }

@@ -71,7 +71,7 @@ TEST_F(ShellTest, FirstStartShowsOnlyTheStandardBarWithItsFirstSeventeen)
     EXPECT_EQ(standard->ShownIds(), first17);
     EXPECT_EQ(standard->ButtonCount(), 42);
     EXPECT_EQ(frame->Toolbar(172)->ShownIds().size(), 104u);
-    EXPECT_EQ(standard->iconSize(), QSize(16, 15));
+    EXPECT_EQ(standard->iconSize(), QSize(16, 16));
     EXPECT_FALSE(frame->Toolbar(136)->isVisible());
     EXPECT_EQ(frame->toolBarArea(frame->Toolbar(173)), Qt::TopToolBarArea);
 }
@@ -281,6 +281,9 @@ TEST_F(ShellTest, WorksheetAndGraphWindowsOpenAtAWorkableSize)
     EXPECT_EQ(windows[0]->size(), twoThirds) << "worksheet";
     // The graph is a square of that height.
     EXPECT_EQ(windows[1]->size(), QSize(twoThirds.height(), twoThirds.height())) << "graph";
+    // Each lies inside the area: none needs the area's scroll bars to be seen.
+    for (QMdiSubWindow* w : windows)
+        EXPECT_TRUE(QRect(QPoint(0, 0), room).contains(w->geometry())) << w->windowTitle().toStdString();
 }
 
 TEST_F(ShellTest, CascadeKeepsEveryWindowAtAWorkableSize)
