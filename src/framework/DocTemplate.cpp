@@ -91,7 +91,7 @@ QSize CDocTemplate::FreeRoom(QMdiArea* mdi)
 
 QSize CDocTemplate::InitialFrameSize(const QSize& room, const QSize& minimum) const
 {
-    QSize size(room.width() * 2 / 3, room.height() * 2 / 3);
+    QSize size = WorkingSize(room);
     const QStringList saved = CSettings::GetString(FrameSizeSection(), QString::number(m_id), QString()).split(',');
     if (saved.size() == 2) {
         bool okW = false, okH = false;

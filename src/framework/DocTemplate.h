@@ -45,6 +45,8 @@ public:
     static QString FrameSizeSection() { return QStringLiteral("Windows"); }
     // The room of an MDI area that its windows can fill.
     static QSize FreeRoom(QMdiArea* mdi);
+    // The least a document window is given of `room` when nothing says otherwise.
+    static QSize WorkingSize(const QSize& room) { return QSize(room.width() * 2 / 3, room.height() * 2 / 3); }
 
     const QList<CDocument*>& Documents() const { return m_documents; }
 

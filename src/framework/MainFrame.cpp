@@ -378,9 +378,7 @@ QList<QRect> CMainFrame::CascadePlaces(const QSize& room, int count, int step)
         return places;
     step = std::max(step, 1);
     const int stepped = (count - 1) * step;
-    const QSize size(std::max(room.width() * 2 / 3, room.width() - stepped),
-                     std::max(room.height() * 2 / 3, room.height() - stepped));
-    const QSize used = size.boundedTo(room);
+    const QSize used = (room - QSize(stepped, stepped)).expandedTo(CDocTemplate::WorkingSize(room)).boundedTo(room);
     const int fit = std::max(1, std::min((room.width() - used.width()) / step, (room.height() - used.height()) / step) + 1);
     for (int i = 0; i < count; ++i) {
         const int at = (i % fit) * step;

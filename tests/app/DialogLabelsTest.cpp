@@ -10,9 +10,7 @@
 #include "kit/KitDlgSelectSource.h"
 #include "macro/PlaybackWnd.h"
 
-#include "AppTestSupport.h"
-#include "FakePrompter.h"
-#include "TestSupport.h"
+#include "ShellFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -20,8 +18,6 @@
 #include <QApplication>
 #include <QDialog>
 #include <QLabel>
-#include <QMdiArea>
-#include <QMdiSubWindow>
 #include <QPointer>
 #include <QTimer>
 #include <algorithm>
@@ -90,30 +86,19 @@ private:
     QWidget* m_main;
 };
 
-class DialogLabelsTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        testsupport::clearSettings();
-        app = std::make_unique<CTeskApp>();
-        ASSERT_TRUE(app->InitInstance({"tesk"}));
-    }
-    void TearDown() override { testsupport::ShutDownApp(app); }
-
-    FakePrompter prompter;
-    std::unique_ptr<CTeskApp> app;
-};
+// The whole program, with its own document kinds.
+using DialogLabelsTest = ShellTest;
 
 TEST_F(DialogLabelsTest, EveryMnemonicOfADialogLabelReachesAControl)
 {
-    CMainFrame* frame = app->MainFrame();
     frame->show();
     WindowWatcher watcher(frame);
     // Commands that would leave the program or start others; those that load the scanner
     // and printing systems, which the sanitizer reports for leaks of their own (the kit's
     // Select Source dialog is looked at below; the print dialogs are Qt's).
-    const std::set<int> skipped = {kCmdFileExit,  kCmdToolsRunCorvane,  kCmdToolsRunDravix,   kCmdFileAcquire,
-                                   kCmdFileSelectSource, kCmdFilePrint, kCmdFilePrintPreview, kCmdFilePageSetup};
+    const std::set<int> skipped = {kCmdFileExit,    kCmdToolsRunCorvane,  kCmdToolsRunDravix,
+                                   kCmdFileAcquire, kCmdFileSelectSource, kCmdFilePrint,
+                                   kCmdFilePrintPreview, kCmdFilePageSetup};
     const auto windows = [&] {
         std::vector<CDocument*> docs;
         CDocument* image = app->ImageTemplate()->Documents().value(0);
@@ -131,8 +116,8 @@ TEST_F(DialogLabelsTest, EveryMnemonicOfADialogLabelReachesAControl)
             CDocument* active = windows()[std::size_t(pass)];
             ASSERT_TRUE(active);
             frame->ActivateDocumentFrame(active);
-            frame->Router()->Execute(id);
-            testsupport::FlushEvents();
+            router->Execute(id);
+            Flush();
         }
     // The sweep reaches the program's own dialogs of every folder.
     for (const char* expected : {"CAboutDialog", "CCustomizeToolbarDialog", "CMeasurementSettingsSheet",

@@ -80,7 +80,7 @@ TEST(ToolbarIconsTest, TheIconFilesShareOneGridAndOneInk)
             continue;
         EXPECT_TRUE(text.contains("viewBox=\"0 0 16 16\""));
         EXPECT_TRUE(text.contains("stroke=\"#2e3436\""));
-        // No file lies about unused.
+        // Every file is some button's.
         EXPECT_TRUE(used.count(name)) << "no button shows it";
     }
     EXPECT_FALSE(ToolbarIcons::ProgramIcon().pixmap(32, 32).isNull());
