@@ -6,6 +6,7 @@
 
 #include "analysis/MeasurementSettingsSheet.h"
 #include "core/ErrorReport.h"
+#include "core/GeneralUtilities.h"
 #include "core/MacroState.h"
 #include "core/MessageIds.h"
 #include "core/Numbers.h"
@@ -69,17 +70,6 @@ private:
     int m_old;
 };
 
-// "Name (*.a)|*.a|...||" as Qt's filter list.
-QString qtFilter(const QString& mfc)
-{
-    const QStringList parts = mfc.split('|');
-    QStringList out;
-    for (qsizetype i = 0; i + 1 < parts.size(); i += 2)
-        if (!parts[i].isEmpty())
-            out << parts[i] + " (" + QString(parts[i + 1]).replace(';', ' ') + ")";
-    return out.join(";;");
-}
-
 // The worksheet files the Open dialog offers; the string shares its number with
 // kCmdFilePrintDirect, a command without a menu item.
 constexpr int kTextWorksheetFilter = 57608;
@@ -106,7 +96,8 @@ CTeskApp::CTeskApp()
     loadMacroFile = [this](const QString& path) { return OpenMacroFile(MacroSupport::MacroPath(path)); };
     runMacroFile = [this](const QString& path) { return RunMacroFile(MacroSupport::MacroPath(path)); };
     promptOpenFile = [this](const QString& filter, const QString& folder, const QString& ext, bool* readOnly) {
-        QFileDialog dlg(m_mainFrame, QString(), folder, qtFilter(filter));
+        QFileDialog dlg(m_mainFrame, QString(), folder);
+        dlg.setNameFilters(FileDialogNameFilters(filter));
         dlg.setOption(QFileDialog::DontUseNativeDialog);
         dlg.setFileMode(QFileDialog::ExistingFile);
         dlg.setDefaultSuffix(ext);

@@ -512,7 +512,7 @@ int CImageDoc::SaveAsCommand()
     record.initialDirectory = Opt(StrOpt::ImageDirectory);
     record.fileName = GetPathName().left(kPathMax);
     record.defaultExtension = QStringLiteral("bmp");
-    record.fileTypeEntry = GetSaveFormatEntry(copy.format, copy.bitsPerPixel);
+    record.fileTypeEntry = GetProposedSaveEntry(copy.format, copy.bitsPerPixel);
     record.options = copy;
     const int rc = Dialogs().save ? Dialogs().save(record) : kit::ErrDialogCancelled;
     if (rc == kit::ErrDialogCancelled)

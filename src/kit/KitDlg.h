@@ -108,6 +108,16 @@ struct KitSaveFileType {
 const std::vector<KitSaveFileType>& KitSaveFileTypes();
 // The type with this entry number, or null.
 const KitSaveFileType* KitFindSaveFileType(int entry);
+// The type of `format` nearest to `bitsPerPixel` (that depth, else the next deeper one, else
+// the deepest) among those `entryMask` offers (as KitDlgSaveFile takes it); null when no
+// offered type saves the format.
+const KitSaveFileType* KitFindSaveFileType(int format, int bitsPerPixel, int entryMask);
+// Whether a file name with this extension (no dot, any case) is of the type's format;
+// "tiff", "jpeg" and "jpe" count as "tif" and "jpg".
+bool KitSaveFileTypeTakesExtension(const KitSaveFileType& type, const QString& extension);
+// The type an extension asks for: of the first format saved under it, nearest to
+// `bitsPerPixel`; null when no offered type saves under that extension.
+const KitSaveFileType* KitFindSaveFileTypeForExtension(const QString& extension, int bitsPerPixel, int entryMask);
 
 // `info` (may be null) is filled for the chosen file and page when flags hold OpenFillInfo.
 int KitDlgOpenFile(QWidget* parent, KitOpenFileRecord& record, KitFileInfo* info, int flags,

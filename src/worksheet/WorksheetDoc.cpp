@@ -7,6 +7,7 @@
 #include "analysis/MeasurementCatalogue.h"
 #include "analysis/MeasurementSink.h"
 #include "core/ErrorReport.h"
+#include "core/GeneralUtilities.h"
 #include "core/MacroState.h"
 #include "core/MessageFormat.h"
 #include "core/MessageIds.h"
@@ -23,6 +24,8 @@
 #include <QFileDialog>
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int kSheetNameData = 2035;
@@ -35,9 +38,15 @@ const QString kModifiedMark = QStringLiteral(" *");
 class Sink : public IMeasurementSink {
 public:
     explicit Sink(CWorksheetDoc& doc) : m_doc(doc) {}
-    int PutCellNumber(int column, int row, double value) override { return m_doc.PutCellNumber(column, row, value); }
-    int PutCellText(int column, int row, const QString& text) override { return m_doc.PutCellText(column, row, text); }
-    void ClearRow(int row) override { m_doc.ClearRow(row); }
+    int PutCellNumber(int column, int row, double value) override
+    {
+        return m_doc.NoteDataWritten(m_doc.PutCellNumber(column, row, value));
+    }
+    int PutCellText(int column, int row, const QString& text) override
+    {
+        return m_doc.NoteDataWritten(m_doc.PutCellText(column, row, text));
+    }
+    void ClearRow(int row) override { m_doc.NoteDataWritten(m_doc.ClearRow(row)); }
     void ScrollToRow(int row) override { m_doc.ScrollToRow(row); }
     int GetColumnLength(int column) const override { return m_doc.GetColumnLength(column); }
     bool IsCellNumber(int column, int row) const override { return m_doc.IsCellNumber(column, row); }
@@ -51,16 +60,6 @@ public:
 private:
     CWorksheetDoc& m_doc;
 };
-
-// "Excel 5 File (*.xls)|*.xls|..." as Qt's ";;"-separated name filters.
-QStringList qtFilters(const QString& filter)
-{
-    const QStringList parts = filter.split('|', Qt::SkipEmptyParts);
-    QStringList out;
-    for (int i = 0; i + 1 < parts.size(); i += 2)
-        out << parts[i];
-    return out;
-}
 
 // The extension of the n-th (1-based) filter: "xls" or "txt".
 QString filterExtension(const QString& filter, int index)
@@ -79,7 +78,7 @@ QString defaultSaveAsPrompt(const QString& filter, const QString& folder, const 
     QFileDialog dialog(nullptr, QString(), folder);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
-    const QStringList filters = qtFilters(filter);
+    const QStringList filters = FileDialogNameFilters(filter);
     dialog.setNameFilters(filters);
     if (*index >= 1 && *index <= filters.size())
         dialog.selectNameFilter(filters[*index - 1]);
@@ -157,7 +156,7 @@ CWorksheetDoc::CWorksheetDoc() : CWorksheetCells(m_book), m_sink(std::make_uniqu
     if (QCoreApplication::instance())
         m_appLock = std::make_unique<QEventLoopLocker>();
     columnLabels = CatalogueColumnLabels;
-    setUpdating = [this](bool on) { m_updating += on ? 1 : -1; };
+    setUpdating = [this](bool on) { m_updating = std::max(0, m_updating + (on ? 1 : -1)); };
     connect(&m_book, &SheetModel::cellsChanged, this, [this](int sheet) { onCellsChanged(sheet); });
     OnCommand(kCmdFileSave, [this] { Save(); });
     OnCommand(kCmdFileSaveAs, [this] { OnFileSaveAs(); });
@@ -176,6 +175,13 @@ void CWorksheetDoc::onCellsChanged(int sheet)
     if (IsUpdating() || IsModified())
         return;
     setModified(true);
+}
+
+int CWorksheetDoc::NoteDataWritten(int result)
+{
+    if (result == 0 && !m_loading && !IsModified())
+        setModified(true);
+    return result;
 }
 
 void CWorksheetDoc::setModified(bool modified)

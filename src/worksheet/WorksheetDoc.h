@@ -77,6 +77,9 @@ public:
     bool IsUpdating() const { return m_updating > 0; }
 
     IMeasurementSink* MeasurementSink() const { return m_sink.get(); }
+    // Measured values are the user's data whatever else the program was doing when they
+    // came: a successful write (result 0) marks the worksheet. Returns the result.
+    int NoteDataWritten(int result);
 
     // Asks for the file to save under: (filter, folder, proposed path, 1-based filter index
     // in and out); empty when cancelled. Replaced by tests.

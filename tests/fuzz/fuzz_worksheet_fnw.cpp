@@ -3,8 +3,8 @@
 // The 80-bit reals of its cells convert to a double of the same sign, never a denormal.
 #include "FuzzSupport.h"
 
+#include "core/MessageIds.h"
 #include "sheet/SheetModel.h"
-#include "worksheet/DataSheetCells.h"
 #include "worksheet/FnwReader.h"
 
 #include <cmath>
@@ -19,8 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QString path = fuzzsupport::WriteFile(QStringLiteral("data.fnw"), data, size);
     SheetModel book;
     const int r = ReadLegacyDataFile(path, book);
-    FUZZ_CHECK(r == 0 || r == FnwResult::kNotFenwa || r == FnwResult::kReadError
-               || r == DataSheetCells::kMsgBadRow || r == DataSheetCells::kMsgBadColumn);
+    FUZZ_CHECK(r == 0 || r == kMsgNotLegacyDataFile || r == kMsgReadError || r == kMsgBadRow
+               || r == kMsgBadColumn);
     FUZZ_CHECK(book.sheetCount() >= 1);
     return 0;
 }
