@@ -1,6 +1,6 @@
 #include "WorksheetDoc.h"
 
-#include "Classifier.h"
+#include "ClassifyDialog.h"
 #include "ColumnStatistics.h"
 #include "FnwReader.h"
 
@@ -18,6 +18,7 @@
 #include "core/StringTable.h"
 #include "framework/CommandIds.h"
 #include "framework/FrameworkHost.h"
+#include "framework/View.h"
 #include "sheet/WorksheetFile.h"
 
 #include <QCoreApplication>
@@ -31,7 +32,6 @@ namespace {
 constexpr int kSheetNameData = 2035;
 constexpr int kSheetNameStatistics = 2036;
 constexpr int kSaveAsFilter = 57610;
-const QString kRecordedName = QStringLiteral("Worksheet");
 const QString kModifiedMark = QStringLiteral(" *");
 
 // The measurement road writes through this face of the worksheet.
@@ -160,6 +160,7 @@ CWorksheetDoc::CWorksheetDoc() : CWorksheetCells(m_book), m_sink(std::make_uniqu
     connect(&m_book, &SheetModel::cellsChanged, this, [this](int sheet) { onCellsChanged(sheet); });
     OnCommand(kCmdFileSave, [this] { Save(); });
     OnCommand(kCmdFileSaveAs, [this] { OnFileSaveAs(); });
+    OnCommand(kCmdWorksheetClassifyObjects, [this] { OnClassifyObjects(); });
     InitSheets();
 }
 
@@ -398,6 +399,13 @@ int CWorksheetDoc::SaveAs(const QString& path, int type, int mode)
     return IsModified() || !written ? kMsgUnknownError : 0;
 }
 
+void CWorksheetDoc::OnClassifyObjects()
+{
+    CView* view = GetFirstView();
+    CClassifyDialog dialog(*this, view ? view->window() : nullptr);
+    dialog.exec();
+}
+
 QString CWorksheetDoc::SaveQuestionName() const
 {
     QString name = GetTitle();
@@ -429,25 +437,4 @@ void CWorksheetDoc::OnCloseDocument()
     m_appLock.reset();
     if (app)
         app->RedrawGraph();
-}
-
-int CWorksheetDoc::ClassifyObjects(const QString& column1, const QString& column2, const QString& column3,
-                                   int class1First, int class1Last, int class2First, int class2Last, int class3First,
-                                   int class3Last, int class4First, int class4Last, int firstRow, int lastRow,
-                                   const QString& resultsColumn)
-{
-    ClassifierRequest r;
-    r.columns = {column1, column2, column3};
-    r.classFirst = {class1First, class2First, class3First, class4First};
-    r.classLast = {class1Last, class2Last, class3Last, class4Last};
-    r.firstRow = firstRow;
-    r.lastRow = lastRow;
-    r.resultsColumn = resultsColumn;
-    const int result = ::ClassifyObjects(*this, r);
-    if (result == 0) {
-        const std::array<int, 10> rows = {class1First, class1Last, class2First, class2Last, class3First,
-                                          class3Last,  class4First, class4Last, firstRow,    lastRow};
-        RecordClassifyObjects(kRecordedName, column1, column2, column3, rows, resultsColumn);
-    }
-    return result;
 }

@@ -17,6 +17,9 @@ class IMeasurementSink;
 class CWorksheetDoc : public CTeskDocument, public CWorksheetCells {
     Q_OBJECT
 public:
+    // The worksheet's word in recorded statements.
+    static inline const QString kRecordedName = QStringLiteral("Worksheet");
+
     CWorksheetDoc();
     ~CWorksheetDoc() override;
 
@@ -41,12 +44,8 @@ public:
     Q_INVOKABLE int SaveAs(const QString& path, int type, int mode);
     // With a path the save to it, else Save; true when saved.
     bool DoSave(const QString& path) override;
-
-    // Classify Objects on the Data sheet (rows 1-based, names for columns); recorded when it
-    // succeeds. 0 or the reported message id.
-    Q_INVOKABLE int ClassifyObjects(const QString& column1, const QString& column2, const QString& column3, int class1First,
-                        int class1Last, int class2First, int class2Last, int class3First, int class3Last, int class4First,
-                        int class4Last, int firstRow, int lastRow, const QString& resultsColumn);
+    // Worksheet, Classify Objects: the dialog, which runs ClassifyObjects.
+    void OnClassifyObjects();
 
     // The automation object "Velmora.Worksheet" (WorksheetAutomation.cpp). Column names are
     // letters and rows 1-based, except GetCell and PutCell, which take zero-based numbers.
@@ -59,6 +58,12 @@ public:
     Q_INVOKABLE QString GetCellText(const QString& column, int row) const;
     Q_INVOKABLE int SetCellText(const QString& column, int row, const QString& text);
     Q_INVOKABLE int SetCellValues(const QString& column, int firstRow, int count, const QVariant& values);
+    // Classify Objects on the Data sheet (Classifier.h): an empty column 2 or 3 and a class 3 or
+    // 4 whose first row is 0 are left out. Recorded when it succeeds; else the reported id.
+    Q_INVOKABLE int ClassifyObjects(const QString& column1, const QString& column2, const QString& column3,
+                                    int class1First, int class1Last, int class2First, int class2Last, int class3First,
+                                    int class3Last, int class4First, int class4Last, int firstRow, int lastRow,
+                                    const QString& resultsColumn);
     Q_INVOKABLE int RefreshColumnLabels();
     Q_INVOKABLE int Print();
     Q_INVOKABLE int Show();

@@ -21,7 +21,6 @@
 namespace {
 
 constexpr int kTextUpdatingStatistics = 108;
-const QString kRecordedName = QStringLiteral("Worksheet");
 const QString kModifiedMark = QStringLiteral(" *");
 
 // Program-wide, as every worksheet window shares them.
@@ -202,7 +201,7 @@ void CWorksheetView::OnFilePrint()
     if (!PrintDialogPrompt() || !PrintDialogPrompt()(p, this))
         return;
     PrintTo(p);
-    RecordCall(kRecordedName, QStringLiteral("Print"));
+    RecordCall(CWorksheetDoc::kRecordedName, QStringLiteral("Print"));
 }
 
 void CWorksheetView::OnFilePrintPreview()

@@ -3,6 +3,7 @@
 // of bad paths, calls held back while an operation pumps, and the lifetime of a program
 // started for automation.
 #include "AppTestSupport.h"
+#include "ClassifierCases.h"
 #include "DBusTestBus.h"
 #include "FakePrompter.h"
 #include "FileLimits.h"
@@ -213,6 +214,35 @@ TEST_F(DBusServerTest, TheWorksheetsSpreadsheetHasAPathOfItsOwn)
     EXPECT_TRUE(r.arguments().value(0).toString().contains("<node name=\"Data\"/>"));
     r = Call(client, "/Worksheet/Data", "org.freedesktop.DBus.Introspectable", "Introspect");
     EXPECT_TRUE(r.arguments().value(0).toString().contains("<method name=\"GetCellType\">"));
+    EXPECT_TRUE(prompter.shown.empty());
+}
+
+TEST_F(DBusServerTest, ClassifyObjectsTakesItsFourteenArguments)
+{
+    ASSERT_EQ(PathOf(App("GetWorksheet")), "/Worksheet");
+    auto* sheet = qobject_cast<CWorksheetDoc*>(app->FindWorksheetDoc());
+    ASSERT_TRUE(sheet);
+    const ClassifierCase& c = ClassifierCases()[2]; // D and E, three classes, results in G
+    PutClassifierCase(*sheet, c);
+    const QString iface = QStringLiteral("Velmora.Worksheet");
+    auto args = [](const QString& results, int firstRow) {
+        return QVariantList{"D", "E", "", 1, 2, 3, 4, 5, 5, 0, 0, firstRow, 8, results};
+    };
+    QDBusMessage r = Call(client, "/Worksheet", iface, "ClassifyObjects", args("G", 1));
+    ASSERT_EQ(r.type(), QDBusMessage::ReplyMessage) << r.errorMessage().toStdString();
+    EXPECT_EQ(r.arguments().value(0).toInt(), 0);
+    EXPECT_EQ(ClassifierResults(*sheet, c), c.expected);
+
+    // Refusals and failures come back as the call's error, with the text a box would show.
+    r = Call(client, "/Worksheet", iface, "ClassifyObjects", args("e", 1));
+    EXPECT_EQ(r.errorName(), CAutomationServer::kErrorName);
+    EXPECT_EQ(r.errorMessage(), "20761: " + StringTable::Get(20761));
+    sheet->PutCellText(3, 6, "?"); // D7
+    sheet->ClearCells(6, 0, 8);
+    r = Call(client, "/Worksheet", iface, "ClassifyObjects", args("G", 6));
+    EXPECT_EQ(r.errorMessage(), "20438: " + FormatMessageText(StringTable::Get(20438), {QString("D"), 7}));
+    EXPECT_EQ(sheet->GetCellNumber(6, 5), 1); // row 6 was classified before row 7 failed
+    EXPECT_FALSE(sheet->IsCellNumber(6, 6));
     EXPECT_TRUE(prompter.shown.empty());
 }
 

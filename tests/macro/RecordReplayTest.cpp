@@ -1,9 +1,11 @@
 // Work done while recording replays in a fresh program to the same planes and values.
+#include "ClassifierCases.h"
 #include "MacroFixture.h"
 
 #include "app/Application.h"
 #include "basic/BasicValue.h"
 #include "core/Recorder.h"
+#include "framework/CommandIds.h"
 #include "image/ImageAutomation.h"
 #include "image/ImageDoc.h"
 #include "pixels/TeskOverlay.h"
@@ -197,4 +199,58 @@ TEST_F(MacroTest, ARecordingStartedWithImagesAndAWorksheetOpenReplays)
     ASSERT_TRUE(ws2);
     EXPECT_EQ(Column(ws2, "A", 3), area);
     EXPECT_TRUE(QFile::exists(saved));
+}
+
+TEST_F(MacroTest, ClassificationsFromTheDialogAMacroAndTheRecordingAgree)
+{
+    const std::vector<ClassifierCase>& cases = ClassifierCases();
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const ClassifierCase& c = cases[i];
+        SCOPED_TRACE(c.name);
+        if (i > 0) {
+            ASSERT_NO_FATAL_FAILURE(RestartProgram(app));
+        }
+        const QString data = dir + "/classes" + QString::number(i) + ".txt";
+        ASSERT_TRUE(WriteClassifierCase(data, c));
+
+        // The user opens the worksheet and classifies it from the menu while recording.
+        ASSERT_TRUE(CRecorder::Instance().StartRecording());
+        auto* ws = qobject_cast<CWorksheetDoc*>(CApplication::Instance().OpenWorksheet(data));
+        ASSERT_TRUE(ws);
+        Flush();
+        AnswerClassifyDialog(c);
+        ASSERT_TRUE(app->MainFrame()->Router()->Execute(kCmdWorksheetClassifyObjects));
+        EXPECT_EQ(ClassifierResults(*ws, c), c.expected);
+        CRecorder::Instance().StopRecording();
+        const QString script = CRecorder::Instance().Script();
+        EXPECT_TRUE(script.contains("    ResultCode = Worksheet." + QString(c.statement) + "\r\n")) << script.toStdString();
+
+        // A macro of the user's own makes the same call in a fresh program.
+        ASSERT_NO_FATAL_FAILURE(RestartProgram(app));
+        prompter.shown.clear();
+        const QString own = "Sub Main\r\n"
+                            "    Dim App As Object\r\n"
+                            "    Set App = CreateObject(\"Velmora.Application\")\r\n"
+                            "    Dim Sheet As Object\r\n"
+                            "    Set Sheet = App.OpenWorksheet(\"" + data + "\")\r\n"
+                            "    Sheet.MakePermanent\r\n"
+                            "    MsgBox Sheet." + c.statement + "\r\n"
+                            "End Sub\r\n";
+        ASSERT_EQ(app->runMacroFile(WriteMacro("own.bas", own)), 0);
+        ASSERT_TRUE(WaitIdle());
+        EXPECT_EQ(prompter.Texts(), QStringList{"0"});
+        auto* fromMacro = qobject_cast<CWorksheetDoc*>(app->FindWorksheetDoc());
+        ASSERT_TRUE(fromMacro);
+        EXPECT_EQ(ClassifierResults(*fromMacro, c), c.expected);
+
+        // The recording replays in a fresh program.
+        ASSERT_NO_FATAL_FAILURE(RestartProgram(app));
+        prompter.shown.clear();
+        ASSERT_EQ(app->runMacroFile(WriteMacro("replay.bas", script)), 0);
+        ASSERT_TRUE(WaitIdle());
+        EXPECT_TRUE(prompter.shown.empty()) << prompter.Texts().join(" | ").toStdString();
+        auto* replayed = qobject_cast<CWorksheetDoc*>(app->FindWorksheetDoc());
+        ASSERT_TRUE(replayed);
+        EXPECT_EQ(ClassifierResults(*replayed, c), c.expected);
+    }
 }
