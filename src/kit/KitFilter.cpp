@@ -308,6 +308,26 @@ std::uint64_t splitmix(std::uint64_t& state)
 
 std::atomic<std::uint64_t> g_noiseSeed{0x5EED};
 
+// A digest of the pixels, row by row in order, whatever the threads.
+std::uint64_t digest(const cv::Mat& m)
+{
+    std::vector<std::uint64_t> rows(static_cast<std::size_t>(m.rows));
+    const std::size_t bytes = std::size_t(m.cols) * m.elemSize();
+    parallelRows(0, m.rows, [&](int y) {
+        const std::uint8_t* p = m.ptr(y);
+        std::uint64_t h = 0x243F6A8885A308D3ull ^ std::uint64_t(y);
+        for (std::size_t i = 0; i < bytes; ++i)
+            h = (h ^ p[i]) * 0x100000001B3ull;
+        rows[std::size_t(y)] = h;
+    });
+    std::uint64_t h = 0;
+    for (std::uint64_t r : rows) {
+        std::uint64_t state = h ^ r;
+        h = splitmix(state);
+    }
+    return h;
+}
+
 template <typename T>
 int addNoise(const Work& in, Work& out, int amplitude, int only, std::uint64_t seed)
 {
@@ -429,9 +449,8 @@ int KitAddNoise(KitBitmap* b, int permille, int channel)
         const int ch = in.m.channels();
         // B, G, R order: channel 1 (red) is index 2.
         const int only = ch == 1 || channel == 0 ? -1 : 3 - channel;
-        std::uint64_t state = g_noiseSeed.load();
+        std::uint64_t state = g_noiseSeed.load() ^ digest(in.m) ^ (std::uint64_t(permille) << 32 | unsigned(channel));
         const std::uint64_t seed = splitmix(state);
-        g_noiseSeed = state;
         return in.m.depth() == CV_8U ? addNoise<std::uint8_t>(in, out, amplitude, only, seed)
                                      : addNoise<std::uint16_t>(in, out, amplitude, only, seed);
     });

@@ -86,11 +86,12 @@ int KitSharpen(KitBitmap* bitmap, int amount);
 int KitEmboss(KitBitmap* bitmap, int direction, int depth);
 // permille 0 to 1000 of the range as the largest change, uniform; channel 0 all, 1 red,
 // 2 green, 3 blue (grey images have one channel, changed for any of them). The noise
-// comes from a counter-based generator: the same seed gives the same noise on any
-// machine and thread count. Each call moves the seed on.
+// comes from a counter-based generator seeded from the kit's seed, the arguments and the
+// image's own pixels: the same call on the same pixels gives the same noise on any machine
+// and thread count, so recorded work replays exactly, and a second call on the changed
+// pixels gives new noise.
 int KitAddNoise(KitBitmap* bitmap, int permille, int channel);
-// The seed of the next KitAddNoise (a fixed value at start, so that a program run that
-// repeats the same work repeats the same noise).
+// The kit's noise seed (a fixed value unless changed).
 void KitSetNoiseSeed(std::uint64_t seed);
 
 // Colour operations. Grey images map their grey values and stay grey; paletted colour

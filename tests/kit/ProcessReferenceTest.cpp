@@ -308,15 +308,22 @@ TEST(ProcessReference, NoiseFollowsItsSeedAndStaysInItsAmplitude)
 {
     for (Kind kind : AllKinds) {
         SCOPED_TRACE(Name(kind));
-        KitBitmap a = Make(kind), b = Make(kind);
+        KitBitmap a = Make(kind), b = Make(kind), other = Make(kind, 29, 70, 9);
         const Img before = Read(a, kind);
         KitSetNoiseSeed(42);
         ASSERT_EQ(KitAddNoise(&a, 100, 0), kit::Ok);
+        // Whatever ran in between, the same call on the same pixels gives the same noise:
+        // a recorded macro replays to the same image.
+        ASSERT_EQ(KitAddNoise(&other, 100, 0), kit::Ok);
+        ASSERT_EQ(KitAddNoise(&b, 100, 0), kit::Ok);
+        EXPECT_EQ(a.data, b.data);
+        ASSERT_EQ(KitAddNoise(&b, 100, 0), kit::Ok);
+        EXPECT_NE(a.data, b.data) << "changed pixels, new noise";
+        KitBitmap c = Make(kind);
+        KitSetNoiseSeed(43);
+        ASSERT_EQ(KitAddNoise(&c, 100, 0), kit::Ok);
         KitSetNoiseSeed(42);
-        ASSERT_EQ(KitAddNoise(&b, 100, 0), kit::Ok);
-        EXPECT_EQ(a.data, b.data) << "one seed, one noise";
-        ASSERT_EQ(KitAddNoise(&b, 100, 0), kit::Ok);
-        EXPECT_NE(a.data, b.data) << "the seed moves on";
+        EXPECT_NE(a.data, c.data) << "another seed, other noise";
         if (kind == Kind::Palette8)
             continue; // the palette's own colours decide what noise can show
         const Img got = Read(a, kind);
