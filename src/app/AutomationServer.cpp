@@ -561,8 +561,13 @@ void CAutomationServer::serve(const QDBusMessage& message, const QDBusConnection
     if (m_quitWhenUnused)
         m_idleTimer.start(m_idleWait);
     // What the call reported is its failure, whatever the method returned after it.
-    if (reports.HasReport() && reply.type() != QDBusMessage::ErrorMessage)
-        reply = message.createErrorReply(kErrorName, QString::number(reports.Id()) + ": " + reports.Text());
+    if (reports.HasReport() && reply.type() != QDBusMessage::ErrorMessage) {
+        // A text formatted by its caller has no id of its own; the method's result names it.
+        int id = reports.Id();
+        if (id == 0 && !reply.arguments().isEmpty() && reply.arguments().first().typeId() == QMetaType::Int)
+            id = reply.arguments().first().toInt();
+        reply = message.createErrorReply(kErrorName, QString::number(id) + ": " + reports.Text());
+    }
     if (!message.isReplyRequired() && reply.type() != QDBusMessage::ErrorMessage)
         return;
     connection.send(reply);

@@ -89,6 +89,9 @@ enum MessageId : int {
     kMsgSideFileUnreadable = 24002,
     kMsgCancelNotUndone = 24004,
 
+    // Filters and colour operations
+    kMsgDeepGrayRefused = 114,
+
     // Calibration, thresholds, objects and measurements
     kMsgNoWorksheet = 109,
     kMsgCalibrationInvalid = 112,

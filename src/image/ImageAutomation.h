@@ -4,8 +4,9 @@
 // document's file road and geometry, the measuring commands, ...). It is a child of its
 // document and goes with it, so a macro variable that holds it sees "Object no longer
 // exists" once the image is closed. Families live in files of their own:
-// ImageAutomationFile.cpp (file, geometry, undo, printing), ImageAutomationColor.cpp,
-// ImageAutomationMeasure.cpp (thresholds, objects, pixels, calibrated intensities).
+// ImageAutomationFile.cpp (file, geometry, undo, printing), ImageAutomationFilters.cpp,
+// ImageAutomationColor.cpp, ImageAutomationMeasure.cpp (thresholds, objects, pixels,
+// calibrated intensities).
 #include <QObject>
 #include <QVariant>
 
@@ -38,10 +39,28 @@ public:
     Q_INVOKABLE int Resample(int width, int height);
     Q_INVOKABLE int FlipHorizontal();
     Q_INVOKABLE int FlipVertical();
+    Q_INVOKABLE int Oilify(int iterations, int size);
+    Q_INVOKABLE int AddNoise(int iterations, int percent, int channel);
+    Q_INVOKABLE int Average(int iterations, int size);
+    Q_INVOKABLE int Emboss(int iterations, int direction, int depth);
     Q_INVOKABLE int Undo();
+    Q_INVOKABLE int Despeckle(int iterations);
+    Q_INVOKABLE int MedianFilter(int iterations, int size);
+    Q_INVOKABLE int Mosaic(int iterations, int tile);
+    Q_INVOKABLE int Posterize(int iterations, int levels);
+    Q_INVOKABLE int Sharpen(int iterations, int sharpness);
+    Q_INVOKABLE int SpatialFilter(int iterations, int filter);
     Q_INVOKABLE QObject* Duplicate();
     Q_INVOKABLE int SetZoomLevel(double zoom);
+    Q_INVOKABLE int GammaCorrect(double gamma);
+    Q_INVOKABLE int AdjustHue(int angle);
+    Q_INVOKABLE int Halftone(double angle);
+    Q_INVOKABLE int AdjustSaturation(int value);
+    Q_INVOKABLE int Separate(int type);
+    Q_INVOKABLE int Invert();
+    Q_INVOKABLE int ChangeColorResolution(int bitsPerPixel, int flags);
     Q_INVOKABLE int RestoreImage();
+    Q_INVOKABLE int CustomFilter(int iterations, int width, int divisor, int offset, const QVariant& kernel);
     Q_INVOKABLE int IntensityThreshold(int overlay, int count, const QVariant& left, const QVariant& right);
     Q_INVOKABLE int ColorThreshold(int overlay, bool includeMono, int count, const QVariant& left, const QVariant& top,
                                    const QVariant& right, const QVariant& bottom);

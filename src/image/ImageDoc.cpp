@@ -26,6 +26,7 @@
 #include "pixels/KitProgress.h"
 #include "pixels/WaitCursor.h"
 
+#include <QDialog>
 #include <QFileInfo>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -72,9 +73,21 @@ CImageDocDialogs& CImageDoc::Dialogs()
         [](const KitBitmap* image, int* width, int* height, int mode) {
             return KitDlgResize(mainFrame(), image, width, height, mode, &KitDialogHelp);
         },
+        [](const KitBitmap* image, int* gamma, int options) {
+            return KitDlgGamma(mainFrame(), image, gamma, options, &KitDialogHelp);
+        },
+        [](const KitBitmap* image, int* value, int* second, int options) {
+            return KitDlgChangeValue(mainFrame(), image, value, second, options, &KitDialogHelp);
+        },
+        [](const KitBitmap* image, int* bitsPerPixel, int* flags, int options) {
+            return KitDlgColorResolution(mainFrame(), image, bitsPerPixel, flags, options, &KitDialogHelp);
+        },
+        [](QDialog& dialog) { return dialog.exec(); },
     };
     return dialogs;
 }
+
+CMainFrame* CImageDoc::MainFrame() { return mainFrame(); }
 
 void CImageDoc::SetAnnotationFactory(std::function<std::unique_ptr<CDocAnnotations>()> factory)
 {
@@ -361,6 +374,7 @@ int CImageDoc::InstallLoadedImage(const QString& path, CTeskBitmap& loaded, cons
     RefreshTitle();
     if (CImageViewHooks* v = ViewHooks())
         v->UpdateCursor();
+    RefreshDeepGrayLevels();
     return result;
 }
 
@@ -641,6 +655,8 @@ int CImageDoc::MakePermanent()
 void CImageDoc::RegisterCommands()
 {
     RegisterMeasureCommands();
+    RegisterFilterCommands();
+    RegisterColorCommands();
     OnCommand(kCmdFileClose, [this] {
         if (!CloseRefused(true) && SaveModified())
             OnCloseDocument();

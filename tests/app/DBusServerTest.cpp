@@ -290,6 +290,43 @@ TEST_F(DBusServerTest, AFailedCallIsAnErrorWithItsMessageAndShowsNoBox)
     EXPECT_EQ(prompter.shown.size(), 1u);
 }
 
+TEST_F(DBusServerTest, FiltersAndColourWorkTakeTheirArgumentsOverTheBus)
+{
+    const QString a = WritePng(dir, "f.png", 12, 9, 40);
+    const QString pa = PathOf(App("OpenImage", {a}));
+    const QString image = QStringLiteral("Velmora.Image");
+    auto longs = [](const QList<int>& values) { return QVariant::fromValue(QDBusVariant(QVariant::fromValue(values))); };
+    struct Case {
+        const char* method;
+        QVariantList args;
+        int result;
+    } cases[] = {
+        {"SpatialFilter", {1, 22}, 0},
+        {"SpatialFilter", {1, 40}, 2041},
+        {"MedianFilter", {2, 4}, 0},
+        {"CustomFilter", {1, 3, 9, 0, longs({1, 1, 1, 1, 1, 1, 1, 1, 1})}, 0},
+        {"CustomFilter", {1, 3, 1, 0, longs({1, 2, 3, 4, 5, 6, 7, 8})}, 4046},
+        {"CustomFilter", {1, 2000000000, 1, 0, longs({1})}, 2040},
+        {"GammaCorrect", {1.8}, 0},
+        {"Halftone", {12.5}, 0},
+        {"ChangeColorResolution", {24, 4}, 0},
+        {"Separate", {0}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.method);
+        const QDBusMessage r = Call(client, pa, image, c.method, c.args);
+        if (c.result == 0) {
+            ASSERT_EQ(r.type(), QDBusMessage::ReplyMessage) << r.errorMessage().toStdString();
+            EXPECT_EQ(r.arguments().value(0).toInt(), 0);
+        } else {
+            EXPECT_EQ(r.errorName(), CAutomationServer::kErrorName);
+            EXPECT_TRUE(r.errorMessage().startsWith(QString::number(c.result) + ": "))
+                << r.errorMessage().toStdString();
+        }
+    }
+    EXPECT_EQ(OpenImages(), 4) << "the separation made three images";
+}
+
 TEST_F(DBusServerTest, PathsAndArgumentsThatFitNothingAreRefused)
 {
     const QString a = WritePng(dir, "a.png", 4, 4);

@@ -14,6 +14,7 @@
 #include <QVariant>
 #include <initializer_list>
 #include <memory>
+#include <vector>
 
 namespace testsupport {
 
@@ -56,12 +57,22 @@ inline QImage ThreeObjectsImage()
 }
 
 // A Basic Long array, as a macro passes one to an automation method.
-inline QVariant LongArray(std::initializer_list<int> values)
+inline QVariant LongArray(const std::vector<int>& values)
 {
     basic::ArrayRef a = basic::ArrayRef::Make(basic::Type::Long, 0, int(values.size()) - 1);
     int k = 0;
     for (int v : values)
         a.setElement(k++, basic::Value::Long(v));
+    return QVariant::fromValue(a);
+}
+inline QVariant LongArray(std::initializer_list<int> values) { return LongArray(std::vector<int>(values)); }
+
+inline QVariant DoubleArray(std::initializer_list<double> values)
+{
+    basic::ArrayRef a = basic::ArrayRef::Make(basic::Type::Double, 0, int(values.size()) - 1);
+    int k = 0;
+    for (double v : values)
+        a.setElement(k++, basic::Value::Double(v));
     return QVariant::fromValue(a);
 }
 
