@@ -183,6 +183,7 @@ protected:
 
 private:
     void RegisterMeasureCommands();
+    void RegisterOverlayCommands();
     enum class Geometry { Rotate, Resize, Resample, FlipHorizontal, FlipVertical };
     struct GeometryArgs {
         int angle = 0, flags = 0, width = 0, height = 0;
