@@ -97,10 +97,11 @@ int ApplyOverlayGrid(CImageDoc& doc, int x1, int y1, int x2, int y2, int overlay
         return ReportError(kMsgGridTooNarrow);
     if (const int r = RecordCall6Int(doc.GetAutomationName(), "ApplyOverlayGrid", x1, y1, x2, y2, overlay, width))
         return r;
+    // Before the plane is made, so that Undo takes a plane the grid made away again.
+    doc.SnapshotForUndo(false);
     CTeskOverlay* plane = doc.GetOverlay(overlay - 1);
     if (!plane)
         return kMsgNoMemory;
-    doc.SnapshotForUndo(false);
     COverlayDC dc(plane);
     if (dc.GetStatus())
         return ReportError(dc.GetStatus());
