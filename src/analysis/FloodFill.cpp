@@ -79,7 +79,9 @@ int ComputeFillLevel(const CTeskBitmap& image, int x, int y, const CFillLevelReq
     *question = 0;
     const int s = image.GetIntensity(x, y);
     if (request.absolute) {
-        const int manual = std::clamp(request.manualLevel, 0, 65535);
+        // A level beyond the image's intensities would refuse every light seed.
+        const int top = image.IsDeepGray() ? (1 << std::min(image.BitsPerPixel(), 16)) - 1 : 255;
+        const int manual = std::clamp(request.manualLevel, 0, top);
         *level = std::uint16_t(manual);
         if (request.dark && s > manual)
             return kMsgAboveManualThreshold;

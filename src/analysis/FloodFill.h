@@ -23,7 +23,7 @@ struct CFillLevelRequest {
 };
 
 // The level of a fill seeded at (x, y), which lies in the image: the manual level (cut to
-// 0..65535), or the seed plus the percentage of its distance to the brightest pixel of
+// the image's intensities, 0..255 or those of its deep-grey bits), or the seed plus the percentage of its distance to the brightest pixel of
 // its row (dark objects) or the darkest plus that of the seed's distance to it (light
 // objects). Returns 0 with *level; kMsgAboveManualThreshold or kMsgBelowManualThreshold
 // (not reported) when the seed lies beyond a manual level. An automatic level within 30 of

@@ -52,75 +52,37 @@ inline Word AtMost(const Count& n, int c)
     return f & ~n.b3;
 }
 
-// The rule of one table as groups: a treated pixel changes when its T lies in a group's
-// set and its neighbour count in the group's interval.
+// The rule of one table on 64 pixels at once: a treated pixel changes when at most A of
+// its neighbours are like it and T, the changes round its ring, is at most B.
 class CWordRule {
 public:
-    CWordRule(const CNeighbourhoodTables& tables, int table) : m_countClear(!tables.SetPixelMode())
+    CWordRule(const CNeighbourhoodTables& tables, int table)
+        : m_countClear(!tables.SetPixelMode()), m_limitA(tables.LimitA(table)), m_limitB(tables.LimitB()),
+          m_keepIsolated(tables.KeepsIsolated() && tables.SetPixelMode())
     {
-        for (int j = 0; j <= 4; ++j) {
-            int n = 0;
-            while (n <= 8) {
-                while (n <= 8 && !(tables.ChangeMask(table, n) >> (2 * j) & 1))
-                    ++n;
-                if (n > 8)
-                    break;
-                const int lo = n;
-                while (n <= 8 && (tables.ChangeMask(table, n) >> (2 * j) & 1))
-                    ++n;
-                add(j, lo, n - 1);
-            }
-        }
-        m_uniformChanges = tables.ChangeMask(table, 8) & 1;
     }
 
-    bool UniformChanges() const { return m_uniformChanges; }
+    // What a pixel all of whose neighbours are like it (N = 8, T = 0) does.
+    bool UniformChanges() const { return m_limitA >= 8 && m_limitB >= 0; }
 
     // Where the treated pixels of the middle word b change; a, d are the rows above and
     // below, the L and R words their pixels one to the left and right.
     Word Changes(Word aL, Word a, Word aR, Word bL, Word bR, Word dL, Word d, Word dR) const
     {
-        const Word ring[8] = {aL, a, aR, bR, dR, d, dL, bL};
         const Word flip = m_countClear ? kOnes : 0;
-        const Count n = Count8(ring[0] ^ flip, ring[1] ^ flip, ring[2] ^ flip, ring[3] ^ flip, ring[4] ^ flip,
-                               ring[5] ^ flip, ring[6] ^ flip, ring[7] ^ flip);
-        const Count t = Count8(ring[0] ^ ring[1], ring[1] ^ ring[2], ring[2] ^ ring[3], ring[3] ^ ring[4],
-                               ring[4] ^ ring[5], ring[5] ^ ring[6], ring[6] ^ ring[7], ring[7] ^ ring[0]);
-        // T is even: its bits 1 to 3 are T / 2.
-        Word eqT[5];
-        for (int j = 0; j <= 4; ++j)
-            eqT[j] = ((j & 1) ? t.b1 : ~t.b1) & ((j & 2) ? t.b2 : ~t.b2) & ((j & 4) ? t.b3 : ~t.b3);
-        Word change = 0;
-        for (int g = 0; g < m_groupCount; ++g) {
-            const Group& group = m_groups[g];
-            Word inT = 0;
-            for (int j = 0; j <= 4; ++j)
-                if (group.tSet >> j & 1)
-                    inT |= eqT[j];
-            change |= inT & AtMost(n, group.hi) & ~AtMost(n, group.lo - 1);
-        }
+        const Count n = Count8(aL ^ flip, a ^ flip, aR ^ flip, bR ^ flip, dR ^ flip, d ^ flip, dL ^ flip, bL ^ flip);
+        const Count t = Count8(aL ^ a, a ^ aR, aR ^ bR, bR ^ dR, dR ^ d, d ^ dL, dL ^ bL, bL ^ aL);
+        Word change = AtMost(n, m_limitA) & AtMost(t, m_limitB);
+        if (m_keepIsolated)
+            change &= ~AtMost(n, 0);
         return change;
     }
 
 private:
-    struct Group {
-        int tSet = 0; // bit j: T = 2j
-        int lo = 0, hi = 0;
-    };
-    void add(int j, int lo, int hi)
-    {
-        for (int g = 0; g < m_groupCount; ++g)
-            if (m_groups[g].lo == lo && m_groups[g].hi == hi) {
-                m_groups[g].tSet |= 1 << j;
-                return;
-            }
-        m_groups[m_groupCount++] = {1 << j, lo, hi};
-    }
-
     bool m_countClear;
-    bool m_uniformChanges = false;
-    Group m_groups[25];
-    int m_groupCount = 0;
+    int m_limitA;
+    int m_limitB;
+    bool m_keepIsolated;
 };
 
 // Rows as words with a clear word on either side, so that word i's neighbours are at i - 1

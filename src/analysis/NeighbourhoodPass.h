@@ -1,8 +1,8 @@
 #pragma once
 // The passes of the table filters over whole one-bit records, 64 pixels at a time. A
-// treated pixel takes its table's decision for the number of neighbours like it and the
-// transitions round its ring (CNeighbourhoodTables::ChangeMask), which is what the table
-// entry of its neighbourhood code says.
+// treated pixel takes its table's decision from the number of neighbours like it and the
+// transitions round its ring (CNeighbourhoodTables::LimitA, LimitB), which is what the
+// table entry of its neighbourhood code says.
 #include "NeighbourhoodTables.h"
 
 #include "kit/KitBitmap.h"

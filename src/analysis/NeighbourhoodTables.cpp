@@ -42,12 +42,6 @@ void CNeighbourhoodTables::Build(int kind, int edgeSpeed)
             const bool treated = self == m_setPixelMode;
             const bool change = treated && Changes(k, code);
             m_tables[k][code] = std::uint8_t(self != change);
-            if (treated) {
-                const int like = std::popcount(unsigned(code) & 0xFFu);
-                const int n = m_setPixelMode ? like : 8 - like;
-                if (change)
-                    m_change[k][n] |= std::uint16_t(1u << Transitions(code));
-            }
         }
     m_built = true;
 }
@@ -57,8 +51,7 @@ bool CNeighbourhoodTables::Changes(int table, int code) const
     const int like = std::popcount(unsigned(code) & 0xFFu);
     const int n = m_setPixelMode ? like : 8 - like;
     const int t = Transitions(code);
-    const int a = m_threeTables ? 5 + table : m_limitA;
-    if (n > a || t > m_limitB)
+    if (n > LimitA(table) || t > m_limitB)
         return false;
     if (m_keepT4And8 && table == 0 && (t == 4 || t == 8))
         return false;

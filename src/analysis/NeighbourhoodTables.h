@@ -48,9 +48,11 @@ public:
     bool ThreeTables() const { return m_threeTables; }
     int LimitA() const { return m_limitA; }
     int LimitB() const { return m_limitB; }
-    // For a treated pixel with n neighbours like it (0..8): bit t is set when the pixel
-    // changes at T = t. The same decisions as the table, for passes that count.
-    std::uint16_t ChangeMask(int table, int n) const { return m_change[unsigned(table) % kTables][unsigned(n) % 9]; }
+    // The rule behind table k, for passes that count instead of looking up: a treated
+    // pixel changes when N <= LimitA(k) and T <= LimitB(), except an isolated set pixel
+    // when KeepsIsolated(). (Kind 6 also keeps T = 4 or 8, which its B of 3 keeps anyway.)
+    int LimitA(int table) const { return m_threeTables ? 5 + table : m_limitA; }
+    bool KeepsIsolated() const { return m_keepIsolated; }
 
     // T of a code: the set/clear changes round its ring of neighbours.
     static int Transitions(int code);
@@ -68,5 +70,4 @@ private:
     bool m_threeTables = false;
     bool m_setPixelMode = true;
     std::uint8_t m_tables[kTables][kCodes] = {};
-    std::uint16_t m_change[kTables][9] = {};
 };

@@ -9,6 +9,7 @@
 #include "image/ImageView.h"
 
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -155,4 +156,19 @@ TEST_F(FillCommandTest, AClickInFillModeFillsWithTheFillPagesOptions)
     // The right button is the object menu's, not the fill's.
     QTest::mouseClick(view->Viewport(), Qt::RightButton, Qt::NoModifier, QPoint(32, 16));
     EXPECT_EQ(SetBits(doc, 3), 6);
+}
+
+TEST_F(FillCommandTest, APlaneThatCannotTakeTheFillIsReportedAndNotRecorded)
+{
+    Opt(IntOpt::DefaultWidth) = 300;
+    Opt(IntOpt::DefaultHeight) = 300;
+    CImageDoc* doc = NewImage();
+    ASSERT_TRUE(doc);
+    ASSERT_TRUE(CRecorder::Instance().StartRecording());
+    // Something else frees the target plane while the fill's progress window pumps events.
+    QTimer::singleShot(0, doc, [doc] { doc->PlaneAt(0)->Free(); });
+    EXPECT_NE(Fill(*doc, 10, 10, 1, true, true, 10, 50, true), 0);
+    EXPECT_EQ(prompter.shown.size(), 1u);
+    EXPECT_FALSE(Script().contains("Fill(")) << Script().toStdString();
+    EXPECT_FALSE(doc->PlaneAt(0)->Exists());
 }
