@@ -17,6 +17,8 @@ constexpr int kTextFilling = 20389;
 constexpr int kSmallRange = 30;
 constexpr int kProgressRuns = 20;
 constexpr std::uint8_t kOutside = 1, kInside = 2, kFilled = 3;
+// Rows are classified in blocks of pixels as the fill reaches them.
+constexpr int kBlock = 256;
 
 } // namespace
 
@@ -40,25 +42,45 @@ public:
         }
     }
 
-    void Read(int y, std::uint16_t* out) const
+    // For images read through a table: state[x] = inside or outside of pixels x0..x1 of
+    // row y straight from their index. False for the others.
+    bool Classify(int y, int x0, int x1, bool dark, std::uint16_t level, std::uint8_t inside, std::uint8_t outside,
+                  std::uint8_t* state)
     {
-        const int w = m_record.width;
+        if (m_kind != Lookup)
+            return false;
+        if (!m_insideValid || m_insideDark != dark || m_insideLevel != level) {
+            for (int v = 0; v < 256; ++v)
+                m_inside[v] = (dark ? m_lut[v] <= level : m_lut[v] >= level) ? inside : outside;
+            m_insideValid = true;
+            m_insideDark = dark;
+            m_insideLevel = level;
+        }
+        const std::uint8_t* row = m_record.row(y);
+        for (int x = x0; x <= x1; ++x)
+            state[x] = m_inside[row[x]];
+        return true;
+    }
+
+    // The intensities of pixels x0..x1 of row y into out[x0..x1].
+    void Read(int y, int x0, int x1, std::uint16_t* out) const
+    {
         const std::uint8_t* row = m_record.row(y);
         switch (m_kind) {
         case Bgr: {
             const int step = m_record.bitsPerPixel / 8;
-            for (int x = 0; x < w; ++x) {
+            for (int x = x0; x <= x1; ++x) {
                 const std::uint8_t* p = row + std::size_t(x) * std::size_t(step);
                 out[x] = std::uint16_t(m_weights.Apply(p[2], p[1], p[0]));
             }
             break;
         }
         case Lookup:
-            for (int x = 0; x < w; ++x)
+            for (int x = x0; x <= x1; ++x)
                 out[x] = m_lut[row[x]];
             break;
         default:
-            for (int x = 0; x < w; ++x)
+            for (int x = x0; x <= x1; ++x)
                 out[x] = std::uint16_t(m_image.GetIntensity(x, y));
             break;
         }
@@ -71,6 +93,10 @@ private:
     Kind m_kind = Generic;
     CIntensityWeights m_weights;
     std::uint16_t m_lut[256] = {};
+    std::uint8_t m_inside[256] = {};
+    bool m_insideValid = false;
+    bool m_insideDark = false;
+    std::uint16_t m_insideLevel = 0;
 };
 
 int ComputeFillLevel(const CTeskBitmap& image, int x, int y, const CFillLevelRequest& request, std::uint16_t* level,
@@ -91,7 +117,7 @@ int ComputeFillLevel(const CTeskBitmap& image, int x, int y, const CFillLevelReq
     }
     const int p = request.percentRange <= 0 ? 50 : std::min(request.percentRange, 100);
     std::vector<std::uint16_t> row(std::size_t(std::max(image.Width(), 1)));
-    CFillIntensityRows(image).Read(y, row.data());
+    CFillIntensityRows(image).Read(y, 0, image.Width() - 1, row.data());
     if (request.dark) {
         const int m = *std::max_element(row.begin(), row.begin() + image.Width());
         const int d = m - s;
@@ -120,21 +146,55 @@ KitRect CFloodFill::Bounds() const { return m_pixels ? m_bounds : KitRect{}; }
 
 std::uint8_t* CFloodFill::Row(int y) { return m_state.get() + std::size_t(y) * std::size_t(m_width); }
 
-void CFloodFill::Classify(int y)
+void CFloodFill::Classify(int y, int x0, int x1)
 {
-    if (m_classified[std::size_t(y)])
-        return;
-    m_classified[std::size_t(y)] = 1;
-    m_reader->Read(y, m_row.data());
-    std::uint8_t* state = Row(y);
-    const std::uint16_t* v = m_row.data();
-    const std::uint16_t level = m_level;
-    if (m_dark)
-        for (int x = 0; x < m_width; ++x)
-            state[x] = v[x] <= level ? kInside : kOutside;
-    else
-        for (int x = 0; x < m_width; ++x)
-            state[x] = v[x] >= level ? kInside : kOutside;
+    std::uint8_t* done = m_classified.data() + std::size_t(y) * std::size_t(m_blocksPerRow);
+    for (int block = x0 / kBlock; block <= x1 / kBlock; ++block) {
+        if (done[block])
+            continue;
+        done[block] = 1;
+        const int first = block * kBlock, last = std::min(first + kBlock, m_width) - 1;
+        std::uint8_t* state = Row(y);
+        if (m_reader->Classify(y, first, last, m_dark, m_level, kInside, kOutside, state))
+            continue;
+        m_reader->Read(y, first, last, m_row.data());
+        const std::uint16_t* v = m_row.data();
+        const std::uint16_t level = m_level;
+        if (m_dark)
+            for (int x = first; x <= last; ++x)
+                state[x] = v[x] <= level ? kInside : kOutside;
+        else
+            for (int x = first; x <= last; ++x)
+                state[x] = v[x] >= level ? kInside : kOutside;
+    }
+}
+
+int CFloodFill::RunStart(int y, int x)
+{
+    const std::uint8_t* state = Row(y);
+    while (x > 0) {
+        Classify(y, x - 1, x - 1);
+        const int stop = (x - 1) / kBlock * kBlock;
+        while (x > stop && state[x - 1] == kInside)
+            --x;
+        if (x > stop)
+            break;
+    }
+    return x;
+}
+
+int CFloodFill::RunEnd(int y, int x)
+{
+    const std::uint8_t* state = Row(y);
+    while (x + 1 < m_width) {
+        Classify(y, x + 1, x + 1);
+        const int stop = std::min((x + 1) / kBlock * kBlock + kBlock, m_width) - 1;
+        while (x < stop && state[x + 1] == kInside)
+            ++x;
+        if (x < stop)
+            break;
+    }
+    return x;
 }
 
 void CFloodFill::FillRun(int first, int last, int y)
@@ -156,21 +216,17 @@ void CFloodFill::FillRun(int first, int last, int y)
 // Every inside run of row y that touches the parent run, diagonals included.
 void CFloodFill::SearchRow(const Segment& parent, int y)
 {
-    Classify(y);
-    std::uint8_t* state = Row(y);
     const int to = std::min(parent.last + 1, m_width - 1);
     int x = std::max(parent.first - 1, 0);
+    Classify(y, x, to);
+    std::uint8_t* state = Row(y);
     while (x <= to) {
         const void* found = std::memchr(state + x, kInside, std::size_t(to - x + 1));
         if (!found)
             return;
-        int first = int(static_cast<const std::uint8_t*>(found) - state);
-        int last = first;
-        while (first > 0 && state[first - 1] == kInside)
-            --first;
-        while (last + 1 < m_width && state[last + 1] == kInside)
-            ++last;
-        FillRun(first, last, y);
+        const int at = int(static_cast<const std::uint8_t*>(found) - state);
+        const int last = RunEnd(y, at);
+        FillRun(RunStart(y, at), last, y);
         x = last + 2;
     }
 }
@@ -189,20 +245,15 @@ int CFloodFill::Run(int x, int y, bool dark, std::uint16_t level)
         m_state.reset(static_cast<std::uint8_t*>(std::calloc(std::size_t(m_width) * std::size_t(m_height), 1)));
         if (!m_state)
             throw std::bad_alloc();
-        m_classified.assign(std::size_t(m_height), 0);
+        m_blocksPerRow = (m_width + kBlock - 1) / kBlock;
+        m_classified.assign(std::size_t(m_height) * std::size_t(m_blocksPerRow), 0);
         m_row.resize(std::size_t(m_width));
         m_stack.clear();
         m_stack.reserve(512);
-        Classify(y);
-        std::uint8_t* state = Row(y);
-        if (state[x] != kInside)
+        Classify(y, x, x);
+        if (Row(y)[x] != kInside)
             return 0;
-        int first = x, last = x;
-        while (first > 0 && state[first - 1] == kInside)
-            --first;
-        while (last + 1 < m_width && state[last + 1] == kInside)
-            ++last;
-        FillRun(first, last, y);
+        FillRun(RunStart(y, x), RunEnd(y, x), y);
         const QString text = m_progress ? StringTable::Get(kTextFilling) : QString();
         long long runs = 0;
         while (!m_stack.empty()) {

@@ -57,7 +57,10 @@ private:
         void operator()(std::uint8_t* p) const { std::free(p); }
     };
     std::uint8_t* Row(int y);
-    void Classify(int y);
+    void Classify(int y, int x0, int x1);
+    // The first and last pixel of the inside run through (x, y), which is inside.
+    int RunStart(int y, int x);
+    int RunEnd(int y, int x);
     void FillRun(int first, int last, int y);
     void SearchRow(const Segment& parent, int y);
 
@@ -66,9 +69,11 @@ private:
     int m_width = 0, m_height = 0;
     bool m_dark = true;
     std::uint16_t m_level = 0;
-    // One byte per pixel, by row as rows are reached: 1 outside, 2 inside, 3 filled.
+    // One byte per pixel, by block of a row as blocks are reached: 1 outside, 2 inside, 3
+    // filled.
     std::unique_ptr<std::uint8_t, FreeDeleter> m_state;
-    std::vector<std::uint8_t> m_classified;
+    std::vector<std::uint8_t> m_classified; // by row and block
+    int m_blocksPerRow = 0;
     std::vector<std::uint16_t> m_row;
     std::vector<Segment> m_stack;
     AnalysisProgress m_progress;
