@@ -38,6 +38,8 @@ public:
             for (int v = 0; v < 256; ++v) {
                 const KitRgbQuad q = std::size_t(v) < m_record.palette.size() ? m_record.palette[std::size_t(v)] : KitRgbQuad{};
                 m_lut[v] = std::uint16_t(weights.Apply(q.red, q.green, q.blue));
+                if (v > 0 && m_lut[v] < m_lut[v - 1])
+                    m_rising = false;
             }
         }
     }
@@ -50,15 +52,29 @@ public:
         if (m_kind != Lookup)
             return false;
         if (!m_insideValid || m_insideDark != dark || m_insideLevel != level) {
-            for (int v = 0; v < 256; ++v)
-                m_inside[v] = (dark ? m_lut[v] <= level : m_lut[v] >= level) ? inside : outside;
+            int count = 0;
+            for (int v = 0; v < 256; ++v) {
+                const bool in = dark ? m_lut[v] <= level : m_lut[v] >= level;
+                m_inside[v] = in ? inside : outside;
+                count += in;
+            }
             m_insideValid = true;
             m_insideDark = dark;
             m_insideLevel = level;
+            // With intensities rising with the index (a grey palette) the inside indexes are
+            // those up to or from one index, compared faster than looked up.
+            m_insideBelow = m_rising ? (dark ? count : 256 - count) : -1;
         }
         const std::uint8_t* row = m_record.row(y);
-        for (int x = x0; x <= x1; ++x)
-            state[x] = m_inside[row[x]];
+        if (m_insideBelow < 0) {
+            for (int x = x0; x <= x1; ++x)
+                state[x] = m_inside[row[x]];
+        } else {
+            const int t = m_insideBelow;
+            const std::uint8_t yes = dark ? inside : outside, no = dark ? outside : inside;
+            for (int x = x0; x <= x1; ++x)
+                state[x] = row[x] < t ? yes : no;
+        }
         return true;
     }
 
@@ -94,6 +110,8 @@ private:
     CIntensityWeights m_weights;
     std::uint16_t m_lut[256] = {};
     std::uint8_t m_inside[256] = {};
+    bool m_rising = true;
+    int m_insideBelow = -1; // dark: inside below it; light: outside below it; -1: look up
     bool m_insideValid = false;
     bool m_insideDark = false;
     std::uint16_t m_insideLevel = 0;
@@ -189,6 +207,15 @@ int CFloodFill::RunEnd(int y, int x)
     while (x + 1 < m_width) {
         Classify(y, x + 1, x + 1);
         const int stop = std::min((x + 1) / kBlock * kBlock + kBlock, m_width) - 1;
+        // Eight pixels at a time while all are inside.
+        constexpr std::uint64_t kAllInside = 0x0101010101010101ull * kInside;
+        while (x + 8 <= stop) {
+            std::uint64_t next;
+            std::memcpy(&next, state + x + 1, sizeof next);
+            if (next != kAllInside)
+                break;
+            x += 8;
+        }
         while (x < stop && state[x + 1] == kInside)
             ++x;
         if (x < stop)

@@ -3,17 +3,14 @@
 // destination plane, through FilterOverlay as a macro would call it. Apply keeps the
 // dialog open; Undo undoes the image's last operation. The settings are remembered for
 // the program run.
-#include "framework/ToolDialog.h"
-
-#include <QPointer>
+#include "OverlayToolDialog.h"
 
 class CImageDoc;
 class QButtonGroup;
 class QComboBox;
-class QPushButton;
 class QSpinBox;
 
-class COverlayFiltersDialog : public CToolDialog {
+class COverlayFiltersDialog : public COverlayToolDialog {
     Q_OBJECT
 public:
     explicit COverlayFiltersDialog(CImageDoc* doc, QWidget* parent = nullptr);
@@ -23,23 +20,18 @@ public:
     QSpinBox* Iterations() const { return m_iterations; }
     QSpinBox* EdgeSpeed() const { return m_edgeSpeed; }
     QButtonGroup* Kinds() const { return m_kinds; }
-    QPushButton* ApplyButton() const { return m_apply; }
-    QPushButton* UndoButton() const { return m_undo; }
 
-    // The result of FilterOverlay; 0 before.
-    int Apply();
-    void UndoLast();
     void done(int result) override;
+
+protected:
+    int ApplyTo(CImageDoc& doc) override;
 
 private:
     void KindChosen(int kind);
 
-    QPointer<CImageDoc> m_doc;
     QComboBox* m_source;
     QComboBox* m_destination;
     QSpinBox* m_iterations;
     QSpinBox* m_edgeSpeed;
     QButtonGroup* m_kinds;
-    QPushButton* m_apply;
-    QPushButton* m_undo;
 };

@@ -101,15 +101,27 @@ TEST_F(FloodFillTest, EveryDepthIsReadAsItsIntensity)
     for (auto& r : rows)
         for (int& p : r)
             p = v(rng);
-    CTeskBitmap grey, bgr, bgrx;
+    CTeskBitmap grey, bgr, bgrx, falling;
     GreyImage(grey, rows);
     GreyImage(bgr, rows, 24);
     GreyImage(bgrx, rows, 32);
-    for (int level : {60, 128, 200}) {
-        const Art want = Fill(grey, 10, 10, rows[10][10] <= level, level).art;
-        EXPECT_EQ(Fill(bgr, 10, 10, rows[10][10] <= level, level).art, want) << level;
-        EXPECT_EQ(Fill(bgrx, 10, 10, rows[10][10] <= level, level).art, want) << level;
-    }
+    // Eight bits through a palette that darkens as the index rises: index 255 - v is grey v.
+    std::vector<KitRgbQuad> palette(256);
+    for (int i = 0; i < 256; ++i)
+        palette[std::size_t(i)] = {std::uint8_t(255 - i), std::uint8_t(255 - i), std::uint8_t(255 - i), 0};
+    ASSERT_EQ(KitCreateBitmap(falling.Record(), 0, 70, 40, 8, kit::OrderBgr, palette.data()), kit::Ok);
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 70; ++x)
+            falling.Record()->row(y)[x] = std::uint8_t(255 - rows[std::size_t(y)][std::size_t(x)]);
+    for (int level : {60, 128, 200})
+        for (bool dark : {true, false}) {
+            const int x = dark ? 10 : 20, y = 10, v = rows[std::size_t(y)][std::size_t(x)];
+            const int l = dark ? std::max(level, v) : std::min(level, v);
+            const Art want = Fill(grey, x, y, dark, l).art;
+            EXPECT_EQ(Fill(bgr, x, y, dark, l).art, want) << level;
+            EXPECT_EQ(Fill(bgrx, x, y, dark, l).art, want) << level;
+            EXPECT_EQ(Fill(falling, x, y, dark, l).art, want) << level;
+        }
 }
 
 TEST_F(FloodFillTest, RegionsAreOpenCvsEightConnectedFloodFill)
