@@ -2,6 +2,7 @@
 
 #include "ColumnSelectDialog.h"
 #include "Measurement.h"
+#include "OverlayCombo.h"
 
 #include "core/ErrorReport.h"
 #include "core/StringTable.h"
@@ -74,9 +75,7 @@ QLabel* buddyLabel(const QString& text, QWidget* buddy)
 QComboBox* overlayCombo(int selected)
 {
     auto* c = new QComboBox;
-    for (int i = 0; i < kOverlayCount; ++i)
-        c->addItem(T(kIdsOverlayName1 + i));
-    c->setCurrentIndex(selected);
+    FillOverlayCombo(c, selected);
     return c;
 }
 

@@ -32,6 +32,7 @@
 
 #include "image/ImageDoc.h"
 #include "image/ImageView.h"
+#include "image/OverlayMouseModes.h"
 #include "kit/KitAcquire.h"
 #include "kit/KitDlg.h"
 #include "kit/KitDlgSelectSource.h"
@@ -148,6 +149,7 @@ void CTeskApp::RegisterTemplates()
     m_docs.AddTemplate(kMacroTemplate, "\nMacro\nMacro\n\n\nVelmora.Macro\nVelmora Macro");
     m_docs.AddTemplate(kGraphTemplate, QString());
     CImageView::RegisterTemplate(ImageTemplate());
+    InstallOverlayMouseModes();
     RegisterWorksheetTemplate(*WorksheetTemplate(), CWorksheetView::Create);
     RegisterPlotTemplate(*GraphTemplate());
 }

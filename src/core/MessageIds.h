@@ -129,6 +129,16 @@ enum MessageId : int {
     kMsgBadColumnRange = 20472,
     kMsgBadRow = 20491,
     kMsgResultsOverData = 20761,
+
+    // Overlays: whole-plane commands, drawing and grids, filters, hole filling, flood fill
+    kMsgOverlayMissing = 20968,
+    kMsgGridTooNarrow = 20573,
+    kMsgImageTooSmall = 2050,
+    kMsgNoActionTaken = 20593, // a result only
+    kMsgAboveManualThreshold = 20007,
+    kMsgBelowManualThreshold = 20083,
+    kMsgFillRangeSmallDark = 20571,  // a question
+    kMsgFillRangeSmallLight = 20572, // a question
 };
 
 // Texts that more than one part of the program shows.
@@ -139,4 +149,6 @@ enum TextId : int {
     kTextMacroExtension = 11008,
     kTextConverting = 2060, // while a bitmap is converted
     kTextHue = 20430,
+    // Overlays
+    kTextOverlay = 20973, // the label of overlay numbers in range messages
 };

@@ -123,7 +123,7 @@ const std::vector<MenuItem>& MainMenu()
         {1, kCmdViewOverlay3, "Overlay &3 (Blue)", nullptr},
         {1, kCmdViewOverlay4, "Overlay &4 (Yellow)", nullptr},
         {1, kCmdViewOverlay5, "Overlay &5 (Aqua)", nullptr},
-        {1, kCmdViewShowAllOverlays, "Show &All Overlays", nullptr},
+        {1, kCmdViewShowAllOverlays, "Sho&w All Overlays", nullptr},
         {1, kCmdViewHideAllOverlays, "&Hide All Overlays", nullptr},
 
         {0, 0, "&Image", nullptr},

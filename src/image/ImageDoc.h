@@ -234,6 +234,7 @@ private:
     int RunColorOperation(int textId, bool updateFirst, const std::function<int(KitBitmap*)>& kitCall);
     int SeparateIntoImages(int type, CTeskBitmap* planes);
     int OnSeparateCommand();
+    void RegisterOverlayCommands();
     enum class Geometry { Rotate, Resize, Resample, FlipHorizontal, FlipVertical };
     struct GeometryArgs {
         int angle = 0, flags = 0, width = 0, height = 0;

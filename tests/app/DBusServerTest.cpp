@@ -619,3 +619,40 @@ TEST(DBusUnavailable, OnlyAStartForAutomationNeedsTheBus)
 }
 
 } // namespace
+
+TEST_F(DBusServerTest, OverlayMethodsOverTheBusGiveTheDirectCallsPlanes)
+{
+    const QString path = WritePng(dir, "planes.png", 40, 30);
+    const QString image = PathOf(App("OpenImage", {path}));
+    ASSERT_TRUE(image.startsWith("/Image/"));
+    auto call = [&](const QString& member, const QVariantList& args) {
+        const QDBusMessage r = Call(client, image, "Velmora.Image", member, args);
+        EXPECT_EQ(r.type(), QDBusMessage::ReplyMessage) << member.toStdString() << ": " << r.errorMessage().toStdString();
+        return r.arguments().value(0).toInt();
+    };
+    EXPECT_EQ(call("ApplyOverlayGrid", {3, 2, 9, 7, 1, 2}), 0);
+    EXPECT_EQ(call("DrawLineOnOverlay", {0, 29, 39, 0, 1, true}), 0);
+    EXPECT_EQ(call("SetOverlayPixel", {20, 15, 1, true}), 0);
+    EXPECT_EQ(call("GetOverlayPixel", {20, 15, 1}), 1);
+    auto refused = [&](const QString& member, const QVariantList& args, int id) {
+        const QDBusMessage r = Call(client, image, "Velmora.Image", member, args);
+        EXPECT_EQ(r.errorName(), CAutomationServer::kErrorName) << member.toStdString();
+        EXPECT_TRUE(r.errorMessage().startsWith(QString::number(id) + ": ")) << r.errorMessage().toStdString();
+    };
+    refused("GetOverlayPixel", {20, 15, 4}, 20968);
+    EXPECT_EQ(call("FilterOverlay", {0, 1, 2, 2, 3}), 0);
+    EXPECT_EQ(call("FilterOverlay", {4, 2, 2, 2, 3}), 0);
+    refused("FilterOverlay", {0, 1, 2, 2, 6}, 2040);
+    auto* doc = qobject_cast<CImageDoc*>(app->FindOpenDocument(path));
+    ASSERT_TRUE(doc);
+    auto* direct = qobject_cast<CImageAutomation*>(doc->AutomationObject());
+    ASSERT_EQ(direct->FilterOverlay(0, 1, 3, 2, 3), 0);
+    ASSERT_EQ(direct->FilterOverlay(4, 3, 3, 2, 3), 0);
+    int set = 0;
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 40; ++x) {
+            EXPECT_EQ(doc->PlaneAt(1)->IsPixelSet(x, y), doc->PlaneAt(2)->IsPixelSet(x, y)) << x << "," << y;
+            set += doc->PlaneAt(1)->IsPixelSet(x, y);
+        }
+    EXPECT_GT(set, 100);
+}
