@@ -70,7 +70,8 @@ void MacroLibrary::LabelActions()
         return;
     for (int i = 0; i < GetMacroCount(); ++i) {
         QAction* a = m_router->Action(kCmdFirstLibraryMacro + i);
-        a->setText(FormatMessageText(StringTable::Get(kTextItemFormat), {m_names[i]}));
+        // A '&' of the file name is shown, not taken for a mnemonic.
+        a->setText(FormatMessageText(StringTable::Get(kTextItemFormat), {QString(m_names[i]).replace('&', "&&")}));
         QString tip;
         GetMacroTipText(i, &tip);
         a->setToolTip(tip);
@@ -90,6 +91,7 @@ void MacroLibrary::BuildMacroMenu(QMenu* menu)
 {
     if (!menu || !m_router)
         return;
+    menu->setToolTipsVisible(true);
     for (int i = 0; i < kMaxItems; ++i) {
         QAction* a = findAction(menu, kCmdFirstLibraryMacro + i);
         if (!a)
