@@ -5,6 +5,7 @@
 #include "AutomationServer.h"
 
 #include "analysis/MeasurementSettingsSheet.h"
+#include "core/ClassesRoot.h"
 #include "core/ErrorReport.h"
 #include "core/MacroState.h"
 #include "core/MessageIds.h"
@@ -14,6 +15,7 @@
 #include "core/Prompter.h"
 #include "core/Recorder.h"
 #include "core/Settings.h"
+#include "core/SiblingProducts.h"
 #include "core/StringTable.h"
 #include "framework/ChildFrame.h"
 #include "framework/CommandIds.h"
@@ -845,4 +847,6 @@ void CTeskApp::RegisterCommands()
               [this](CCmdUI& ui) { ui.Enable(IsMacroRunning() && !IsMacroPaused()); });
     OnCommand(kCmdMacroEnd, [this] { OnMacroEnd(); }, [this](CCmdUI& ui) { ui.Enable(IsMacroRunning()); });
     OnCommand(kCmdHelpAbout, [this] { OnAppAbout(); });
+    OnCommand(kCmdToolsRunCorvane, [] { SiblingProducts::RunCorvane(CIniClassesRoot()); });
+    OnCommand(kCmdToolsRunDravix, [] { SiblingProducts::RunDravix(CIniClassesRoot()); });
 }

@@ -126,6 +126,16 @@ enum MessageId : int {
     kMsgBadColumnRange = 20472,
     kMsgBadRow = 20491,
     kMsgResultsOverData = 20761,
+
+    // The periphery: the sibling programs, the splash and the tips, the Options sheet
+    kMsgCorvaneNotFound = 124,
+    kMsgDravixNotFound = 125,
+    kMsgTipsFileMissing = 164,
+    kMsgTipsFileUnreadable = 165,
+    kMsgLaunchFailed = 232,
+    kMsgProgramFileMissing = 20386,
+    kMsgEnterInteger = 42548,
+    kMsgEnterIntegerRange = 42549,
 };
 
 // Texts that more than one part of the program shows.
