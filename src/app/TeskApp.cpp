@@ -3,6 +3,8 @@
 #include "AboutDialog.h"
 #include "Application.h"
 #include "AutomationServer.h"
+#include "SplashWindow.h"
+#include "TipDialog.h"
 
 #include "analysis/MeasurementSettingsSheet.h"
 #include "core/ClassesRoot.h"
@@ -135,6 +137,8 @@ CTeskApp::CTeskApp()
 
 CTeskApp::~CTeskApp()
 {
+    CSplashWindow::AfterHide() = {};
+    CSplashWindow::HideSplashScreen();
     m_server.reset();
     UnregisterAutomationProgIds();
     SetDefaultPrompter(nullptr);
@@ -185,6 +189,9 @@ bool CTeskApp::InitInstance(const QStringList& args)
     m_recent.Load();
 
     m_mainFrame = new CMainFrame(this, this);
+    CSplashWindow::SetSplashEnabled(startupScreens && pre.showSplash);
+    CSplashWindow::AfterHide() = [this] { ShowTipAtStartup(); };
+    CSplashWindow::ShowSplashScreen(m_mainFrame);
     m_docs.SetMdiArea(m_mainFrame->MdiArea());
     SetMainWindowVisibleQuery([this] { return m_mainFrame && m_mainFrame->isVisible(); });
     InstallStateHooks();
@@ -761,6 +768,23 @@ void CTeskApp::OnFilePageSetup()
         Opt(margins[i]) = metric ? MarginFromDialog(int(std::lround(back[i] * 100)), true) : int(std::lround(back[i] * 1000));
 }
 
+void CTeskApp::ShowTipAtStartup()
+{
+    TeskCommandLineInfo again;
+    again.Parse(QCoreApplication::arguments().mid(1), false);
+    if (!startupScreens || !again.showSplash || m_startedForOle || IsMacroRunning())
+        return;
+    CTipDialog tip(m_mainFrame);
+    if (tip.ShowAtStartup())
+        tip.exec();
+}
+
+void CTeskApp::OnHelpTipOfTheDay()
+{
+    CTipDialog tip(m_mainFrame);
+    tip.exec();
+}
+
 void CTeskApp::OnAppAbout()
 {
     CAboutDialog dlg(m_mainFrame);
@@ -847,6 +871,7 @@ void CTeskApp::RegisterCommands()
               [this](CCmdUI& ui) { ui.Enable(IsMacroRunning() && !IsMacroPaused()); });
     OnCommand(kCmdMacroEnd, [this] { OnMacroEnd(); }, [this](CCmdUI& ui) { ui.Enable(IsMacroRunning()); });
     OnCommand(kCmdHelpAbout, [this] { OnAppAbout(); });
+    OnCommand(kCmdHelpTipOfTheDay, [this] { OnHelpTipOfTheDay(); });
     OnCommand(kCmdToolsRunCorvane, [] { SiblingProducts::RunCorvane(CIniClassesRoot()); });
     OnCommand(kCmdToolsRunDravix, [] { SiblingProducts::RunDravix(CIniClassesRoot()); });
 }
