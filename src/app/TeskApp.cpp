@@ -3,6 +3,7 @@
 #include "AboutDialog.h"
 #include "Application.h"
 #include "AutomationServer.h"
+#include "OptionsSheet.h"
 #include "SplashWindow.h"
 #include "TipDialog.h"
 
@@ -41,6 +42,7 @@
 #include "kit/KitPaint.h"
 #include "macro/MacroSupport.h"
 #include "worksheet/PlotDoc.h"
+#include "worksheet/PlotView.h"
 #include "worksheet/WorksheetDoc.h"
 #include "worksheet/WorksheetView.h"
 
@@ -872,6 +874,8 @@ void CTeskApp::RegisterCommands()
     OnCommand(kCmdMacroEnd, [this] { OnMacroEnd(); }, [this](CCmdUI& ui) { ui.Enable(IsMacroRunning()); });
     OnCommand(kCmdHelpAbout, [this] { OnAppAbout(); });
     OnCommand(kCmdHelpTipOfTheDay, [this] { OnHelpTipOfTheDay(); });
+    OnCommand(kCmdToolsOptions, [] { OpenOptionsSheet(-1); });
+    CPlotView::OptionsSheetOpener() = OpenOptionsSheet;
     OnCommand(kCmdToolsRunCorvane, [] { SiblingProducts::RunCorvane(CIniClassesRoot()); });
     OnCommand(kCmdToolsRunDravix, [] { SiblingProducts::RunDravix(CIniClassesRoot()); });
 }

@@ -191,4 +191,6 @@ void ShowHelpContext(int context)
         helpHandler()(context);
 }
 
+void ShowDialogHelp(int templateId) { ShowHelpContext(0x20000 + templateId); }
+
 void KitDialogHelp(int helpId) { ShowHelpContext(0x21000 + helpId); }

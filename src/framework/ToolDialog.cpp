@@ -13,7 +13,6 @@
 namespace {
 // Room kept free at the bottom of the desktop for a panel.
 constexpr int kPanelRoom = 30;
-constexpr int kDialogHelpBase = 0x20000;
 
 QPointer<CModelessToolDialog> g_current;
 
@@ -134,4 +133,4 @@ void CModelessToolDialog::OnKeyDown(int key)
         OnHelp();
 }
 
-void CModelessToolDialog::OnHelp() { ShowHelpContext(kDialogHelpBase + TemplateId()); }
+void CModelessToolDialog::OnHelp() { ShowDialogHelp(TemplateId()); }
