@@ -5,6 +5,7 @@
 #include "AutomationServer.h"
 #include "OptionsSheet.h"
 #include "SplashWindow.h"
+#include "TechInfoDialog.h"
 #include "TipDialog.h"
 
 #include "analysis/MeasurementSettingsSheet.h"
@@ -111,6 +112,10 @@ CTeskApp::CTeskApp()
     openImage = [](const QString& path) { return CDocument::FromAutomationObject(CApplication::Instance().OpenImage(path)); };
     loadMacroFile = [this](const QString& path) { return OpenMacroFile(MacroSupport::MacroPath(path)); };
     runMacroFile = [this](const QString& path) { return RunMacroFile(MacroSupport::MacroPath(path)); };
+    showDiagnostics = [this] {
+        CTechInfoDialog dlg(m_mainFrame);
+        dlg.exec();
+    };
     promptOpenFile = [this](const QString& filter, const QString& folder, const QString& ext, bool* readOnly) {
         QFileDialog dlg(m_mainFrame, QString(), folder, qtFilter(filter));
         dlg.setOption(QFileDialog::DontUseNativeDialog);
