@@ -115,6 +115,27 @@ TEST_F(StartupScreensTest, TheSplashGoesByItselfAndTheTipFollows)
     EXPECT_EQ(tip, "first");
 }
 
+TEST_F(StartupScreensTest, NoTipComesOverARunningMacro)
+{
+    ASSERT_TRUE(Start());
+    UseFakes<FakeMacroDoc>(app->MacroTemplate());
+    auto* macro = static_cast<FakeMacroDoc*>(app->MacroTemplate()->OpenDocumentFile(QString()));
+    ASSERT_TRUE(macro);
+    macro->running = true;
+    bool tipShown = false;
+    QTimer::singleShot(30, [&] {
+        if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            tipShown = true;
+            d->reject();
+        }
+    });
+    CSplashWindow::HideSplashScreen();
+    QTest::qWait(80);
+    EXPECT_FALSE(tipShown);
+    EXPECT_EQ(CSettings::GetInt("Tip", "FilePos", -1), -1);
+    macro->running = false;
+}
+
 TEST_F(StartupScreensTest, AMissingPictureIsSaidAndNeitherSplashNorTipFollows)
 {
     CSplashWindow::PicturePath() = dir + "/gone.sov";
