@@ -14,14 +14,6 @@
 
 namespace {
 
-QString writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    f.open(QIODevice::WriteOnly);
-    f.write(bytes);
-    return path;
-}
-
 // The program as it starts for its user: with the splash and the start-up tip.
 class StartupScreensTest : public ::testing::Test {
 protected:
@@ -31,7 +23,7 @@ protected:
         dir = testsupport::freshDir("startup");
         savedPicture = CSplashWindow::PicturePath();
         savedTips = CTipDialog::TipsPath();
-        CTipDialog::TipsPath() = writeFile(dir + "/tips.txt", "first\nsecond\nthird\n");
+        CTipDialog::TipsPath() = testsupport::writeFile(dir + "/tips.txt", "first\nsecond\nthird\n");
         QImage picture(200, 100, QImage::Format_RGB32);
         picture.fill(Qt::white);
         // Any picture format serves, whatever the file's extension.
@@ -231,7 +223,7 @@ TEST_F(TipDialogTest, AMissingOrTiplessFileIsShownWithoutANextTip)
         EXPECT_FALSE(missing.NextButton()->isEnabled());
     }
     EXPECT_FALSE(CSettings::Contains("Tip", "FilePos"));
-    CTipDialog::TipsPath() = writeFile(dir + "/empty.txt", "; nothing here\n\n");
+    CTipDialog::TipsPath() = testsupport::writeFile(dir + "/empty.txt", "; nothing here\n\n");
     CTipDialog empty;
     EXPECT_EQ(empty.TipText(), "");
     EXPECT_FALSE(empty.NextButton()->isEnabled());

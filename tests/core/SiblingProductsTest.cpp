@@ -30,11 +30,7 @@ public:
 
 QString writeIni(const QString& text)
 {
-    const QString path = testsupport::freshDir("pellor") + "/pellor.ini";
-    QFile f(path);
-    f.open(QIODevice::WriteOnly);
-    f.write(text.toUtf8());
-    return path;
+    return testsupport::writeFile(testsupport::freshDir("pellor") + "/pellor.ini", text.toUtf8());
 }
 
 } // namespace

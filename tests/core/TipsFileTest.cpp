@@ -11,11 +11,7 @@
 namespace {
 QString writeTips(const QByteArray& bytes)
 {
-    const QString path = testsupport::freshDir("tips") + "/tips.txt";
-    QFile f(path);
-    f.open(QIODevice::WriteOnly);
-    f.write(bytes);
-    return path;
+    return testsupport::writeFile(testsupport::freshDir("tips") + "/tips.txt", bytes);
 }
 
 QStringList readTips(CTipsFile& file, int count)
