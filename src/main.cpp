@@ -19,6 +19,7 @@ int main(int argc, char** argv)
     }
     QApplication qapp(argc, argv);
     CTeskApp app;
+    app.startupScreens = true;
     // Macro documents come first, so that /RunMacro and /LoadMacro find them at start-up.
     MacroSupport::InstallDocuments(app);
     if (!app.InitInstance(QCoreApplication::arguments())) {

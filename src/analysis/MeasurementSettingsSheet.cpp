@@ -7,6 +7,7 @@
 #include "core/ErrorReport.h"
 #include "core/StringTable.h"
 #include "framework/FrameworkHost.h"
+#include "framework/RadioGroup.h"
 #include "framework/MainFrame.h"
 #include "pixels/TeskOverlay.h"
 
@@ -36,25 +37,6 @@ constexpr int kCaption = 32798;
 constexpr int kPageNames = 26100; // 26100..26104: the five page names in order
 
 QString T(int id) { return StringTable::Get(id); }
-
-// Radio buttons of the texts, valued 0, 1, ... in the order given, in a box of their own.
-QButtonGroup* radios(QWidget* owner, QBoxLayout* into, std::initializer_list<int> textIds)
-{
-    auto* group = new QButtonGroup(owner);
-    int value = 0;
-    for (int id : textIds) {
-        auto* b = new QRadioButton(T(id));
-        group->addButton(b, value++);
-        into->addWidget(b);
-    }
-    return group;
-}
-
-void check(QButtonGroup* group, int value)
-{
-    if (QAbstractButton* b = group->button(value))
-        b->setChecked(true);
-}
 
 QSpinBox* spin(int lo, int hi, int value)
 {
@@ -132,7 +114,7 @@ QWidget* CMeasurementSettingsSheet::makeMeasurementsPage()
     m_list->setMinimumWidth(460);
     auto* sortBox = new QGroupBox(T(26110));
     auto* sortLayout = new QHBoxLayout(sortBox);
-    m_sort = radios(page, sortLayout, {26111, 26112, 26113});
+    m_sort = MakeRadioGroup(page, sortLayout, {26111, 26112, 26113});
     auto* all = new QPushButton(T(26114));
     auto* none = new QPushButton(T(26115));
     auto* column = new QPushButton(T(26116));
@@ -212,7 +194,7 @@ QWidget* CMeasurementSettingsSheet::makeFillPage()
     auto* layout = new QVBoxLayout(page);
     auto* mode = new QHBoxLayout;
     // Manual Threshold is FloodAbsolute on: value 1 for the first button.
-    m_floodAbsolute = radios(page, mode, {26140, 26141});
+    m_floodAbsolute = MakeRadioGroup(page, mode, {26140, 26141});
     layout->addLayout(mode);
     auto* levels = new QGridLayout;
     m_manualLevel = spin(INT_MIN, INT_MAX, m_model.floodManualLevel);
@@ -226,12 +208,12 @@ QWidget* CMeasurementSettingsSheet::makeFillPage()
     layout->addLayout(levels);
     auto* dark = new QHBoxLayout;
     dark->addWidget(new QLabel(T(26144)));
-    m_floodDark = radios(page, dark, {26145, 26146});
+    m_floodDark = MakeRadioGroup(page, dark, {26145, 26146});
     dark->addWidget(new QLabel(T(26147)));
     layout->addLayout(dark);
     layout->addStretch();
-    check(m_floodAbsolute, m_model.floodAbsolute ? 0 : 1);
-    check(m_floodDark, m_model.floodDark ? 0 : 1);
+    CheckRadio(m_floodAbsolute, m_model.floodAbsolute ? 0 : 1);
+    CheckRadio(m_floodDark, m_model.floodDark ? 0 : 1);
     return page;
 }
 
@@ -241,8 +223,8 @@ QWidget* CMeasurementSettingsSheet::makeTracePage()
     auto* layout = new QVBoxLayout(page);
     auto* points = new QGroupBox(T(26130));
     auto* pointsLayout = new QVBoxLayout(points);
-    m_xyContinuous = radios(page, pointsLayout, {26131, 26132});
-    check(m_xyContinuous, m_model.xyContinuous);
+    m_xyContinuous = MakeRadioGroup(page, pointsLayout, {26131, 26132});
+    CheckRadio(m_xyContinuous, m_model.xyContinuous);
     layout->addWidget(points);
     auto* line = new QGroupBox(T(26133));
     auto* lineLayout = new QHBoxLayout(line);
@@ -265,9 +247,9 @@ QWidget* CMeasurementSettingsSheet::makeTrackingPage()
     auto* layout = new QVBoxLayout(page);
     auto* config = new QGroupBox(T(26150));
     auto* configLayout = new QVBoxLayout(config);
-    m_blackOnWhite = radios(page, configLayout, {26151, 26152});
+    m_blackOnWhite = MakeRadioGroup(page, configLayout, {26151, 26152});
     auto* every = new QHBoxLayout;
-    m_gridSampling = radios(page, every, {26153});
+    m_gridSampling = MakeRadioGroup(page, every, {26153});
     m_frequency = spin(1, 100, m_model.samplingFrequency);
     m_frequency->setObjectName("samplingFrequency");
     every->addWidget(m_frequency);
@@ -312,8 +294,8 @@ QWidget* CMeasurementSettingsSheet::makeTrackingPage()
     tuning->addWidget(new QLabel(T(26165)), 1, 2);
     layout->addLayout(tuning);
     layout->addStretch();
-    check(m_blackOnWhite, m_model.blackOnWhite);
-    check(m_gridSampling, m_model.gridSampling);
+    CheckRadio(m_blackOnWhite, m_model.blackOnWhite);
+    CheckRadio(m_gridSampling, m_model.gridSampling);
     return page;
 }
 
@@ -323,7 +305,7 @@ void CMeasurementSettingsSheet::pageShown(int page)
         return;
     m_model.PageShown(page);
     if (page == CMeasurementSettingsModel::Measurements) {
-        check(m_sort, m_model.SortType());
+        CheckRadio(m_sort, m_model.SortType());
         fillList();
     }
 }

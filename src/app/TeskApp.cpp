@@ -3,8 +3,13 @@
 #include "AboutDialog.h"
 #include "Application.h"
 #include "AutomationServer.h"
+#include "OptionsSheet.h"
+#include "SplashWindow.h"
+#include "TechInfoDialog.h"
+#include "TipDialog.h"
 
 #include "analysis/MeasurementSettingsSheet.h"
+#include "core/ClassesRoot.h"
 #include "core/ErrorReport.h"
 #include "core/GeneralUtilities.h"
 #include "core/MacroState.h"
@@ -15,6 +20,7 @@
 #include "core/Prompter.h"
 #include "core/Recorder.h"
 #include "core/Settings.h"
+#include "core/SiblingProducts.h"
 #include "core/StringTable.h"
 #include "framework/ChildFrame.h"
 #include "framework/CommandIds.h"
@@ -39,6 +45,7 @@
 #include "kit/KitPaint.h"
 #include "macro/MacroSupport.h"
 #include "worksheet/PlotDoc.h"
+#include "worksheet/PlotView.h"
 #include "worksheet/WorksheetDoc.h"
 #include "worksheet/WorksheetView.h"
 
@@ -96,6 +103,10 @@ CTeskApp::CTeskApp()
     openImage = [](const QString& path) { return CDocument::FromAutomationObject(CApplication::Instance().OpenImage(path)); };
     loadMacroFile = [this](const QString& path) { return OpenMacroFile(MacroSupport::MacroPath(path)); };
     runMacroFile = [this](const QString& path) { return RunMacroFile(MacroSupport::MacroPath(path)); };
+    showDiagnostics = [this] {
+        CTechInfoDialog dlg(m_mainFrame);
+        dlg.exec();
+    };
     promptOpenFile = [this](const QString& filter, const QString& folder, const QString& ext, bool* readOnly) {
         QFileDialog dlg(m_mainFrame, QString(), folder);
         dlg.setNameFilters(FileDialogNameFilters(filter));
@@ -125,6 +136,8 @@ CTeskApp::CTeskApp()
 
 CTeskApp::~CTeskApp()
 {
+    CSplashWindow::AfterHide() = {};
+    CSplashWindow::HideSplashScreen();
     m_server.reset();
     UnregisterAutomationProgIds();
     SetDefaultPrompter(nullptr);
@@ -176,6 +189,9 @@ bool CTeskApp::InitInstance(const QStringList& args)
     m_recent.Load();
 
     m_mainFrame = new CMainFrame(this, this);
+    CSplashWindow::SetSplashEnabled(startupScreens && pre.showSplash);
+    CSplashWindow::AfterHide() = [this] { ShowTipAtStartup(); };
+    CSplashWindow::ShowSplashScreen(m_mainFrame);
     m_docs.SetMdiArea(m_mainFrame->MdiArea());
     SetMainWindowVisibleQuery([this] { return m_mainFrame && m_mainFrame->isVisible(); });
     InstallStateHooks();
@@ -752,6 +768,23 @@ void CTeskApp::OnFilePageSetup()
         Opt(margins[i]) = metric ? MarginFromDialog(int(std::lround(back[i] * 100)), true) : int(std::lround(back[i] * 1000));
 }
 
+void CTeskApp::ShowTipAtStartup()
+{
+    TeskCommandLineInfo again;
+    again.Parse(QCoreApplication::arguments().mid(1), false);
+    if (!startupScreens || !again.showSplash || m_startedForOle || IsMacroRunning())
+        return;
+    CTipDialog tip(m_mainFrame);
+    if (tip.ShowAtStartup())
+        tip.exec();
+}
+
+void CTeskApp::OnHelpTipOfTheDay()
+{
+    CTipDialog tip(m_mainFrame);
+    tip.exec();
+}
+
 void CTeskApp::OnAppAbout()
 {
     CAboutDialog dlg(m_mainFrame);
@@ -838,4 +871,9 @@ void CTeskApp::RegisterCommands()
               [this](CCmdUI& ui) { ui.Enable(IsMacroRunning() && !IsMacroPaused()); });
     OnCommand(kCmdMacroEnd, [this] { OnMacroEnd(); }, [this](CCmdUI& ui) { ui.Enable(IsMacroRunning()); });
     OnCommand(kCmdHelpAbout, [this] { OnAppAbout(); });
+    OnCommand(kCmdHelpTipOfTheDay, [this] { OnHelpTipOfTheDay(); });
+    OnCommand(kCmdToolsOptions, [] { OpenOptionsSheet(-1); });
+    CPlotView::OptionsSheetOpener() = OpenOptionsSheet;
+    OnCommand(kCmdToolsRunCorvane, [] { SiblingProducts::RunCorvane(CIniClassesRoot()); });
+    OnCommand(kCmdToolsRunDravix, [] { SiblingProducts::RunDravix(CIniClassesRoot()); });
 }

@@ -119,6 +119,14 @@ public:
     void OnFilePageSetup();
     QPrinter* Printer() override;
     void OnAppAbout();
+    // After the splash: the tip, unless the program serves automation, a macro runs or the
+    // user switched tips off at start-up.
+    void ShowTipAtStartup();
+    void OnHelpTipOfTheDay();
+
+    // The splash and the start-up tip; the program turns them on, tests of other things
+    // leave them off.
+    bool startupScreens = false;
 
     // Filled by the macro documents once they exist: open a macro file, and run it.
     // Each returns 0 or a message id.

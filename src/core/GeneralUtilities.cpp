@@ -212,4 +212,10 @@ void ShowHelpContext(int context)
         helpHandler()(context);
 }
 
+namespace {
+constexpr int kDialogHelpBase = 0x20000;
+}
+
+void ShowDialogHelp(int templateId) { ShowHelpContext(kDialogHelpBase + templateId); }
+
 void KitDialogHelp(int helpId) { ShowHelpContext(0x21000 + helpId); }

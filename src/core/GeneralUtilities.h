@@ -61,3 +61,5 @@ QString ProgramVersionText();
 void KitDialogHelp(int helpId);
 void SetHelpHandler(std::function<void(int context)> handler);
 void ShowHelpContext(int context);
+// A dialog's help topic: context 0x20000 + the dialog's template id.
+void ShowDialogHelp(int templateId);

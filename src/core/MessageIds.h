@@ -139,6 +139,15 @@ enum MessageId : int {
     kMsgBelowManualThreshold = 20083,
     kMsgFillRangeSmallDark = 20571,  // a question
     kMsgFillRangeSmallLight = 20572, // a question
+    // The periphery: the sibling programs, the splash and the tips, the Options sheet
+    kMsgCorvaneNotFound = 124,
+    kMsgDravixNotFound = 125,
+    kMsgTipsFileMissing = 164,
+    kMsgTipsFileUnreadable = 165,
+    kMsgLaunchFailed = 232,
+    kMsgProgramFileMissing = 20386,
+    kMsgEnterInteger = 42548,
+    kMsgEnterIntegerRange = 42549,
 };
 
 // Texts that more than one part of the program shows.

@@ -9,6 +9,7 @@
 #include "Document.h"
 #include "FrameworkHost.h"
 #include "MacroDocument.h"
+#include "MagnifyingGlass.h"
 #include "QuibToolBar.h"
 #include "RecentFileList.h"
 #include "TeskDocument.h"
@@ -164,6 +165,8 @@ void CMainFrame::RegisterCommands()
                       ui.SetCheck(m_app && m_app->GetAnnotationTool() == value);
                   });
     }
+    toggleMagnifier = [this] { return CMagnifyingGlassDialog::Toggle(this); };
+    magnifierOpen = [] { return CMagnifyingGlassDialog::Instance() != nullptr; };
     // The two tool windows toggle alike; a window that cannot be made reports kMsgNoMemory.
     auto toolWindow = [this](int id, std::function<int()> CMainFrame::*toggle, std::function<bool()> CMainFrame::*open) {
         OnCommand(id, [this, toggle] {

@@ -13,7 +13,6 @@
 namespace {
 // Room kept free at the bottom of the desktop for a panel.
 constexpr int kPanelRoom = 30;
-constexpr int kDialogHelpBase = 0x20000;
 
 QPointer<CModelessToolDialog> g_current;
 
@@ -35,8 +34,6 @@ void PlaceWindowBeside(QWidget* window, const QWidget* other)
     const UtilPoint p = ComputePlaceBeside(size.width(), size.height(), toUtil(o), desk);
     window->move(p.x, p.y);
 }
-
-void ShowDialogHelp(int templateId) { ShowHelpContext(kDialogHelpBase + templateId); }
 
 CToolDialog::CToolDialog(int templateId, QWidget* parent) : QDialog(parent), m_templateId(templateId) {}
 

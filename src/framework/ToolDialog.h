@@ -12,9 +12,6 @@
 // the desktop) without resizing or activating it.
 void PlaceWindowBeside(QWidget* window, const QWidget* other);
 
-// A dialog's help: its topic is numbered from 0x20000 plus its template id.
-void ShowDialogHelp(int templateId);
-
 class CToolDialog : public QDialog {
     Q_OBJECT
 public:

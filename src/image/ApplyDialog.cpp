@@ -10,10 +10,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-namespace {
-constexpr int kDialogHelpBase = 0x20000;
-}
-
 CApplyDialog::CApplyDialog(int templateId, const QString& title, QWidget* parent) : CToolDialog(templateId, parent)
 {
     setWindowTitle(title);
@@ -65,7 +61,7 @@ void CApplyDialog::EnableUndo()
     m_undo->setEnabled(doc && doc->CanUndo());
 }
 
-void CApplyDialog::OnHelp() { ShowHelpContext(kDialogHelpBase + TemplateId()); }
+void CApplyDialog::OnHelp() { ShowDialogHelp(TemplateId()); }
 
 void CApplyDialog::keyPressEvent(QKeyEvent* e)
 {

@@ -21,6 +21,8 @@ public:
 
     virtual bool IsModified() const = 0;
     virtual void SetModified(bool modified) = 0;
+    // How many annotation objects the layer holds.
+    virtual int ObjectCount() const = 0;
     // Writes the annotations into the script being recorded.
     virtual void RecordInto(const QString& automationName) = 0;
 

@@ -16,7 +16,6 @@
 
 namespace {
 constexpr int kTemplate = 147;
-constexpr int kDialogHelpBase = 0x20000;
 
 QComboBox* newList(QWidget* parent)
 {
@@ -45,7 +44,7 @@ CImageChooserDialog::CImageChooserDialog(QWidget* parent) : CToolDialog(kTemplat
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(buttons->button(QDialogButtonBox::Help), &QPushButton::clicked, this,
-            [this] { ShowHelpContext(kDialogHelpBase + TemplateId()); });
+            [this] { ShowDialogHelp(TemplateId()); });
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addWidget(buttons);

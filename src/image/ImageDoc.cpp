@@ -1,6 +1,7 @@
 #include "ImageDoc.h"
 
 #include "ImageAutomation.h"
+#include "ImagePropertiesDialog.h"
 #include "ImageViewHooks.h"
 
 #include "core/AppString.h"
@@ -666,6 +667,7 @@ void CImageDoc::RegisterCommands()
     OnCommand(kCmdFileSaveAs, [this] { SaveAsCommand(); });
     OnCommand(kCmdEditUndo, [this] { Undo(); }, [this](CCmdUI& ui) { ui.Enable(CanUndo()); });
     OnCommand(kCmdImageRestore, [this] { OnRestore(); });
+    OnCommand(kCmdImageProperties, [this] { CImagePropertiesDialog(*this, mainFrame()).exec(); });
     OnCommand(kCmdImageRotateAnyAngle, [this] { OnRotateAnyAngle(); });
     OnCommand(kCmdImageRotate90, [this] { Rotate(90, true, 0, 0, 0); });
     OnCommand(kCmdImageRotate180, [this] { Rotate(180, true, 0, 0, 0); });

@@ -116,6 +116,7 @@ public:
     bool IsPointInImage(int x, int y) const;
     bool IsRectInImage(int x1, int y1, int x2, int y2) const;
     CCalibration& Calibration() { return m_calibration; }
+    const CCalibration& Calibration() const { return m_calibration; }
     const CCalibration& UndoCalibration() const { return m_undoCalibration; }
     CObjectMap& ObjectMap() { return m_objectMap; }
     CDocAnnotations* Annotations() const { return m_annotations.get(); }

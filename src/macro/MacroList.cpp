@@ -91,6 +91,7 @@ void MacroLibrary::BuildMacroMenu(QMenu* menu)
 {
     if (!menu || !m_router)
         return;
+    menu->setToolTipsVisible(true);
     for (int i = 0; i < kMaxItems; ++i) {
         QAction* a = findAction(menu, kCmdFirstLibraryMacro + i);
         if (!a)

@@ -2,8 +2,8 @@
 
 #include "WorksheetDoc.h"
 
+#include "core/GeneralUtilities.h"
 #include "core/StringTable.h"
-#include "framework/ToolDialog.h"
 #include "sheet/SheetModel.h"
 
 #include <QCheckBox>

@@ -363,7 +363,7 @@ TEST_F(ShellTest, StatusBarHasItsPanesAndToggles)
 
 TEST_F(ShellTest, ToolWindowTogglesCheckAndReportWhenTheyFail)
 {
-    EXPECT_FALSE(Enabled(32841)); // no magnifying glass built in yet
+    EXPECT_TRUE(Enabled(32841));
     bool open = false;
     int result = 0;
     frame->toggleMagnifier = [&] {

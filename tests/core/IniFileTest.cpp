@@ -11,11 +11,7 @@
 namespace {
 QString writeFile(const QString& text)
 {
-    const QString path = testsupport::freshDir("ini") + "/t.ini";
-    QFile f(path);
-    f.open(QIODevice::WriteOnly);
-    f.write(text.toUtf8());
-    return path;
+    return testsupport::writeFile(testsupport::freshDir("ini") + "/t.ini", text.toUtf8());
 }
 
 QString readFile(const QString& path)

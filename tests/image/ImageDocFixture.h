@@ -107,6 +107,7 @@ public:
         return 0;
     }
     bool IsModified() const override { return modified; }
+    int ObjectCount() const override { return int(marks.size()); }
     void SetModified(bool m) override { modified = m; }
     void RecordInto(const QString&) override {}
     int SaveUndo(bool with) override

@@ -129,3 +129,15 @@ TEST_F(MacroListTest, LongNameTipIsCutButTheItemRunsTheWholeFile)
     EXPECT_EQ(prompter.Texts(), (QStringList{"long one", "upper"}));
     EXPECT_TRUE(app->FindOpenDocument(folder + "/UPPER.BAS"));
 }
+
+TEST_F(MacroListTest, AnAmpersandInAFileNameIsShownNotTakenForAMnemonic)
+{
+    Add("salt & pepper.bas", "Sub Main\n MsgBox \"seasoned\"\nEnd Sub\n");
+    OpenMenu();
+    EXPECT_TRUE(menu->toolTipsVisible());
+    EXPECT_EQ(router->Action(33000)->text(), "salt && pepper");
+    EXPECT_EQ(router->Action(33000)->toolTip(), "salt & pepper");
+    EXPECT_TRUE(router->Execute(33000));
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(prompter.Texts(), QStringList{"seasoned"});
+}

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QUuid>
@@ -21,6 +22,14 @@ QString freshDir(const QString& name)
 {
     QString path = g_root->path() + "/" + name + "-" + QUuid::createUuid().toString(QUuid::Id128).left(8);
     QDir().mkpath(path);
+    return path;
+}
+
+QString writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
+    f.write(bytes);
     return path;
 }
 

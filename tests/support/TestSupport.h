@@ -1,4 +1,5 @@
 #pragma once
+#include <QByteArray>
 #include <QString>
 
 namespace testsupport {
@@ -6,6 +7,8 @@ namespace testsupport {
 QString tempRoot();
 // A fresh empty folder below tempRoot(), unique per call.
 QString freshDir(const QString& name);
+// Writes `bytes` to the file at `path`, replacing it; returns the path.
+QString writeFile(const QString& path, const QByteArray& bytes);
 // Removes every stored setting so that a test starts as on a first run.
 void clearSettings();
 }
