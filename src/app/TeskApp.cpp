@@ -29,6 +29,7 @@
 #include "framework/WidgetPrompter.h"
 #include "image/MeasureCommands.h"
 
+#include "image/Annotations.h"
 #include "image/ImageDoc.h"
 #include "image/ImageView.h"
 #include "kit/KitAcquire.h"
@@ -104,6 +105,13 @@ CTeskApp::CTeskApp()
     openImage = [](const QString& path) { return CDocument::FromAutomationObject(CApplication::Instance().OpenImage(path)); };
     loadMacroFile = [this](const QString& path) { return OpenMacroFile(MacroSupport::MacroPath(path)); };
     runMacroFile = [this](const QString& path) { return RunMacroFile(MacroSupport::MacroPath(path)); };
+    // Outside mode 7 no annotation stays selected; the editing object takes the new tool.
+    mouseModeChanged = [this](int) {
+        for (int i = 0; i < GetImageDocCount(); ++i)
+            if (auto* doc = qobject_cast<CImageDoc*>(GetImageDocAt(i)))
+                if (CAnnotations* a = CAnnotations::Of(*doc))
+                    a->UpdateToolMode();
+    };
     promptOpenFile = [this](const QString& filter, const QString& folder, const QString& ext, bool* readOnly) {
         QFileDialog dlg(m_mainFrame, QString(), folder, qtFilter(filter));
         dlg.setOption(QFileDialog::DontUseNativeDialog);
@@ -149,6 +157,7 @@ void CTeskApp::RegisterTemplates()
     m_docs.AddTemplate(kMacroTemplate, "\nMacro\nMacro\n\n\nVelmora.Macro\nVelmora Macro");
     m_docs.AddTemplate(kGraphTemplate, QString());
     CImageView::RegisterTemplate(ImageTemplate());
+    CAnnotations::Install();
     RegisterWorksheetTemplate(*WorksheetTemplate(), CWorksheetView::Create);
     RegisterPlotTemplate(*GraphTemplate());
 }
@@ -782,9 +791,14 @@ void CTeskApp::RegisterCommands()
         ui.Enable(CRecorder::Instance().IsRecording());
         ui.SetCheck(CRecorder::Instance().IsRecordingPaused());
     });
-    OnCommand(kCmdMacroStopRecording, [] {
-        if (CRecorder::Instance().IsRecording())
-            CRecorder::Instance().StopRecording();
+    OnCommand(kCmdMacroStopRecording, [this] {
+        if (!CRecorder::Instance().IsRecording())
+            return;
+        // Annotations are recorded as they stand at the end, while the recording is still on.
+        for (int i = 0; i < GetImageDocCount(); ++i)
+            if (auto* doc = qobject_cast<CImageDoc*>(GetImageDocAt(i)))
+                doc->RecordAnnotations();
+        CRecorder::Instance().StopRecording();
     }, [](CCmdUI& ui) { ui.Enable(CRecorder::Instance().IsRecording()); });
     OnCommand(kCmdMacroPause, [this] { OnMacroPause(); },
               [this](CCmdUI& ui) { ui.Enable(IsMacroRunning() && !IsMacroPaused()); });

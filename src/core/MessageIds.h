@@ -87,6 +87,11 @@ enum MessageId : int {
     kMsgSideFileUnreadable = 24002,
     kMsgCancelNotUndone = 24004,
 
+    // Annotations
+    kMsgNoActionTaken = 20593, // a result only: no side file
+    kMsgNoAnnotations = 20976,
+    kMsgBadClipboardData = 20165,
+
     // Calibration, thresholds, objects and measurements
     kMsgNoWorksheet = 109,
     kMsgCalibrationInvalid = 112,

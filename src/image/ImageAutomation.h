@@ -5,7 +5,7 @@
 // document and goes with it, so a macro variable that holds it sees "Object no longer
 // exists" once the image is closed. Families live in files of their own:
 // ImageAutomationFile.cpp (file, geometry, undo), ImageAutomationColor.cpp,
-// ImageAutomationMeasure.cpp (thresholds, objects, pixels).
+// ImageAutomationAnnotations.cpp, ImageAutomationMeasure.cpp (thresholds, objects, pixels).
 #include <QObject>
 #include <QVariant>
 
@@ -42,6 +42,21 @@ public:
     Q_INVOKABLE QObject* Duplicate();
     Q_INVOKABLE int SetZoomLevel(double zoom);
     Q_INVOKABLE int RestoreImage();
+    Q_INVOKABLE int AddNote(int left, int top, int right, int bottom, const QString& text);
+    Q_INVOKABLE int AddTextAnnotation(int type, int left, int top, int right, int bottom, const QString& text,
+                                      const QString& text2, int textValue, int textInt1, int textInt2, int textInt3,
+                                      int textInt4, int common1, int common2);
+    Q_INVOKABLE int DeleteAllAnnotations();
+    Q_INVOKABLE int AddAnnotation(int type, int left, int top, int right, int bottom, int common1, int common2,
+                                  int shape1, int shape2, int shape3, int shapeValue, int count, const QVariant& points);
+    Q_INVOKABLE int ViewAnnotations();
+    Q_INVOKABLE int HideAnnotations();
+    Q_INVOKABLE int AddAnnotationsToImage();
+    Q_INVOKABLE int CutSelectedAnnotations();
+    Q_INVOKABLE int CopySelectedAnnotations();
+    Q_INVOKABLE int PasteToAnnotations();
+    Q_INVOKABLE int SelectAllAnnotations();
+    Q_INVOKABLE int UnselectAllAnnotations();
     Q_INVOKABLE int IntensityThreshold(int overlay, int count, const QVariant& left, const QVariant& right);
     Q_INVOKABLE int ColorThreshold(int overlay, bool includeMono, int count, const QVariant& left, const QVariant& top,
                                    const QVariant& right, const QVariant& bottom);

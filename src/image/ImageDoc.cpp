@@ -42,9 +42,9 @@ constexpr int kProgressPixels = 1000000;
 
 int g_automationCounter = 0;
 
-std::function<std::unique_ptr<CDocAnnotations>()>& annotationFactory()
+std::function<std::unique_ptr<CDocAnnotations>(CImageDoc&)>& annotationFactory()
 {
-    static std::function<std::unique_ptr<CDocAnnotations>()> factory;
+    static std::function<std::unique_ptr<CDocAnnotations>(CImageDoc&)> factory;
     return factory;
 }
 
@@ -76,7 +76,7 @@ CImageDocDialogs& CImageDoc::Dialogs()
     return dialogs;
 }
 
-void CImageDoc::SetAnnotationFactory(std::function<std::unique_ptr<CDocAnnotations>()> factory)
+void CImageDoc::SetAnnotationFactory(std::function<std::unique_ptr<CDocAnnotations>(CImageDoc& doc)> factory)
 {
     annotationFactory() = std::move(factory);
 }
@@ -94,7 +94,7 @@ void CImageDoc::RegisterTemplate(CDocTemplate* imageTemplate, CDocTemplate::View
 CImageDoc::CImageDoc() : m_automation(std::make_unique<CImageAutomation>(*this))
 {
     if (annotationFactory())
-        m_annotations = annotationFactory()();
+        m_annotations = annotationFactory()(*this);
     Init();
     RegisterCommands();
 }
@@ -634,6 +634,7 @@ int CImageDoc::MakePermanent()
 void CImageDoc::RegisterCommands()
 {
     RegisterMeasureCommands();
+    RegisterAnnotationCommands();
     OnCommand(kCmdFileClose, [this] {
         if (!CloseRefused(true) && SaveModified())
             OnCloseDocument();
