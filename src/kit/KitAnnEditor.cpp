@@ -415,7 +415,6 @@ bool KitAnnEditor::MouseDown(const QPoint& image, const QPoint& client, int flag
             && (ToClient(pts.front()) - QPointF(client)).manhattanLength() <= kHandleReach;
         pts.back() = QPointF(image);
         if (onFirst) {
-            pts.pop_back();
             FinishPolyline();
             return true;
         }
@@ -461,6 +460,7 @@ bool KitAnnEditor::MouseDown(const QPoint& image, const QPoint& client, int flag
                 SelectOnly(o);
                 Notify(AnnEventSelection);
             }
+            m_pressObject = o;
             m_drag = Drag::Move;
             BeginEdit();
             Repaint();
@@ -611,10 +611,17 @@ bool KitAnnEditor::MouseUp(const QPoint& image, const QPoint& client, int)
         if (m_pending && m_pending->children.size() == container->children.size())
             for (std::size_t i = 0; i < container->children.size(); ++i)
                 changed = changed || !sameGeometry(*container->children[i], *m_pending->children[i]);
-        if (changed)
+        if (changed) {
             CommitEdit(AnnEventChanged);
-        else
+        } else {
             DropEdit();
+            // A click on one of several selected objects keeps that one.
+            if (!m_moved && m_pressObject && Contains(m_pressObject) && Selected().size() > 1) {
+                SelectOnly(m_pressObject);
+                Notify(AnnEventSelection);
+            }
+        }
+        m_pressObject = nullptr;
         Repaint();
         return true;
     }

@@ -88,6 +88,7 @@ private:
     KitAnnPtr m_drawing;
     KitAnnPtr m_pending;
     KitAnnObject* m_handleObject = nullptr;
+    KitAnnObject* m_pressObject = nullptr;
     int m_handle = -1;
     std::size_t m_handleIndex = 0;
     QRect m_band;
