@@ -91,6 +91,7 @@ enum MessageId : int {
     kMsgNoActionTaken = 20593, // a result only: no side file
     kMsgNoAnnotations = 20976,
     kMsgBadClipboardData = 20165,
+    kMsgAnnotationFileNewer = 24102,
 
     // Calibration, thresholds, objects and measurements
     kMsgNoWorksheet = 109,

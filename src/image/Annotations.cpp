@@ -124,7 +124,15 @@ void CAnnotations::Bind()
     KitAnnSetRect(m_container.get(), QRectF(0, 0, m_doc.GetWidth(), m_doc.GetHeight()));
     // The editing object's own undo belonged to the container that went.
     m_changed = false;
-    UpdateToolMode();
+    // A restored container keeps the selection it had.
+    ApplyMode();
+}
+
+void CAnnotations::ApplyMode()
+{
+    KitAnnSetActive(m_automation.get(), CurrentMouseMode() == kModeAnnotation);
+    const CFrameworkHost* host = FrameworkHost();
+    KitAnnSetTool(m_automation.get(), host ? host->GetAnnotationTool() : Opt(IntOpt::AnnotationTool));
 }
 
 void CAnnotations::Destroy()
@@ -154,7 +162,7 @@ int CAnnotations::Load(const QString& imagePath)
     if (!loaded)
         return ReportError(kMsgNoMemory);
     if (const int rc = KitAnnLoadFile(loaded.get(), bytes); rc != kit::Ok)
-        return ReportKitError(rc, name);
+        return rc == kit::ErrSubType ? ReportErrorWithText(kMsgAnnotationFileNewer, name) : ReportKitError(rc, name);
     if (m_automation)
         KitAnnSetAutomationContainer(m_automation.get(), nullptr);
     m_container = std::move(loaded);
@@ -325,14 +333,11 @@ void CAnnotations::UpdateToolMode()
 {
     if (!m_automation || !m_container)
         return;
-    if (CurrentMouseMode() == kModeAnnotation) {
-        KitAnnSetActive(m_automation.get(), 1);
-    } else {
+    if (CurrentMouseMode() != kModeAnnotation && HasSelection()) {
         KitAnnSetSelected(m_container.get(), 0, kit::AnnSelectAllObjects);
-        KitAnnSetActive(m_automation.get(), 0);
+        emit m_doc.documentUpdated(0);
     }
-    const CFrameworkHost* host = FrameworkHost();
-    KitAnnSetTool(m_automation.get(), host ? host->GetAnnotationTool() : Opt(IntOpt::AnnotationTool));
+    ApplyMode();
 }
 
 int CAnnotations::OnAutomationEvent(int code)

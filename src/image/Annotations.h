@@ -113,6 +113,8 @@ public:
 
 private:
     void Bind();
+    // Active in mode 7, with the application's tool.
+    void ApplyMode();
     void BindWindow(CImageView& view);
     int Report(int kitCode) const;
 
