@@ -121,11 +121,15 @@ int CImageDoc::AddAnnotation(int type, int left, int top, int right, int bottom,
 
 int CImageDoc::ViewAnnotations()
 {
-    if (const int r = RecordCall(m_strAutomationName, QStringLiteral("ViewAnnotations")))
-        return r;
+    // A failed call is not recorded, since it would halt the replay; the recorded layer
+    // comes first, so that the statement replays onto the layer it was made on.
     CAnnotations* a = CAnnotations::Of(*this);
     if (!a || !a->HasObjects())
         return ReportError(kMsgNoAnnotations);
+    if (IsRecording())
+        RecordAnnotations();
+    if (const int r = RecordCall(m_strAutomationName, QStringLiteral("ViewAnnotations")))
+        return r;
     a->Show();
     UpdateDocument(0);
     return 0;
@@ -133,11 +137,15 @@ int CImageDoc::ViewAnnotations()
 
 int CImageDoc::HideAnnotations()
 {
-    if (const int r = RecordCall(m_strAutomationName, QStringLiteral("HideAnnotations")))
-        return r;
+    // A failed call is not recorded, since it would halt the replay; the recorded layer
+    // comes first, so that the statement replays onto the layer it was made on.
     CAnnotations* a = CAnnotations::Of(*this);
     if (!a || !a->HasObjects())
         return ReportError(kMsgNoAnnotations);
+    if (IsRecording())
+        RecordAnnotations();
+    if (const int r = RecordCall(m_strAutomationName, QStringLiteral("HideAnnotations")))
+        return r;
     a->Hide();
     UpdateDocument(0);
     return 0;

@@ -168,11 +168,11 @@ TEST_F(AnnotationLayerTest, BadArgumentsAreRefusedAndNothingIsAdded)
               kMsgPointArrayTooSmall);
     EXPECT_NE(doc->AddAnnotation(kit::AnnRectangle, 0, 0, 2000000000, 5, 0, 1, 0, 0, 0, 0, 0, QVariant()), 0);
     EXPECT_EQ(layer(doc)->GetObjectCount(), 0);
-    // Showing or hiding nothing is refused, after it was recorded.
+    // Showing or hiding nothing is refused and not recorded, since the replay would halt on it.
     ASSERT_TRUE(CRecorder::Instance().StartRecording());
     EXPECT_EQ(doc->ViewAnnotations(), kMsgNoAnnotations);
     EXPECT_EQ(doc->HideAnnotations(), kMsgNoAnnotations);
-    EXPECT_TRUE(CRecorder::Instance().Script().contains(doc->GetAutomationName() + ".ViewAnnotations\r\n"));
+    EXPECT_FALSE(CRecorder::Instance().Script().contains("Annotations")) << CRecorder::Instance().Script().toStdString();
     EXPECT_TRUE(messages().contains(StringTable::Get(kMsgNoAnnotations)));
 }
 
