@@ -205,6 +205,8 @@ protected:
 private:
     void RegisterMeasureCommands();
     void RegisterAnnotationCommands();
+    // ViewAnnotations and HideAnnotations, recorded as `method`.
+    int ShowAnnotations(bool show, const QString& method);
     enum class Geometry { Rotate, Resize, Resample, FlipHorizontal, FlipVertical };
     struct GeometryArgs {
         int angle = 0, flags = 0, width = 0, height = 0;

@@ -119,23 +119,10 @@ int CImageDoc::AddAnnotation(int type, int left, int top, int right, int bottom,
     return a->AddObject(v);
 }
 
-int CImageDoc::ViewAnnotations()
-{
-    // A failed call is not recorded, since it would halt the replay; the recorded layer
-    // comes first, so that the statement replays onto the layer it was made on.
-    CAnnotations* a = CAnnotations::Of(*this);
-    if (!a || !a->HasObjects())
-        return ReportError(kMsgNoAnnotations);
-    if (IsRecording())
-        RecordAnnotations();
-    if (const int r = RecordCall(m_strAutomationName, QStringLiteral("ViewAnnotations")))
-        return r;
-    a->Show();
-    UpdateDocument(0);
-    return 0;
-}
+int CImageDoc::ViewAnnotations() { return ShowAnnotations(true, QStringLiteral("ViewAnnotations")); }
+int CImageDoc::HideAnnotations() { return ShowAnnotations(false, QStringLiteral("HideAnnotations")); }
 
-int CImageDoc::HideAnnotations()
+int CImageDoc::ShowAnnotations(bool show, const QString& method)
 {
     // A failed call is not recorded, since it would halt the replay; the recorded layer
     // comes first, so that the statement replays onto the layer it was made on.
@@ -144,9 +131,12 @@ int CImageDoc::HideAnnotations()
         return ReportError(kMsgNoAnnotations);
     if (IsRecording())
         RecordAnnotations();
-    if (const int r = RecordCall(m_strAutomationName, QStringLiteral("HideAnnotations")))
+    if (const int r = RecordCall(m_strAutomationName, method))
         return r;
-    a->Hide();
+    if (show)
+        a->Show();
+    else
+        a->Hide();
     UpdateDocument(0);
     return 0;
 }

@@ -1046,7 +1046,8 @@ void KitAnnEditor::PaintMarks(QPainter& p) const
         p.restore();
     }
     p.setRenderHint(QPainter::Antialiasing, false);
-    const std::vector<KitAnnObject*> sel = Selected();
+    // A hidden layer shows no handles either.
+    const std::vector<KitAnnObject*> sel = container->visible ? Selected() : std::vector<KitAnnObject*>();
     for (const KitAnnObject* o : sel) {
         if (!o->visible || o->editing)
             continue;
@@ -1255,20 +1256,19 @@ QRectF KitAnnClientRect(const KitAnnObject* automation, const KitAnnObject* obje
     return e && object ? e->ClientRect(*object) : QRectF();
 }
 
-int KitAnnSetDpiX(KitAnnObject* o, int dpi)
+namespace {
+
+// The editing object sets its container's resolution.
+int setDpi(KitAnnObject* o, int dpi, int KitAnnObject::*axis)
 {
     KitAnnObject* c = KitAnnEditor::Of(o) ? KitAnnEditor::Of(o)->container : o;
     if (!c || !c->IsContainer() || dpi < 1 || dpi > 10000)
         return ErrBadParameter;
-    c->dpiX = dpi;
+    c->*axis = dpi;
     return Ok;
 }
 
-int KitAnnSetDpiY(KitAnnObject* o, int dpi)
-{
-    KitAnnObject* c = KitAnnEditor::Of(o) ? KitAnnEditor::Of(o)->container : o;
-    if (!c || !c->IsContainer() || dpi < 1 || dpi > 10000)
-        return ErrBadParameter;
-    c->dpiY = dpi;
-    return Ok;
-}
+} // namespace
+
+int KitAnnSetDpiX(KitAnnObject* o, int dpi) { return setDpi(o, dpi, &KitAnnObject::dpiX); }
+int KitAnnSetDpiY(KitAnnObject* o, int dpi) { return setDpi(o, dpi, &KitAnnObject::dpiY); }

@@ -108,6 +108,15 @@ void MirrorObject(KitAnnObject& o, bool topBottom, const QPointF& centre)
 namespace {
 KitAnnObject* geometryTarget(KitAnnObject* o) { return o && o->type != AnnAutomation ? o : nullptr; }
 bool finite(double a, double b) { return std::isfinite(a) && std::isfinite(b); }
+
+int mirror(KitAnnObject* object, const QPointF& centre, bool topToBottom)
+{
+    KitAnnObject* o = geometryTarget(object);
+    if (!o || !finite(centre.x(), centre.y()))
+        return ErrBadParameter;
+    kitann::MirrorObject(*o, topToBottom, centre);
+    return Ok;
+}
 } // namespace
 
 int KitAnnMove(KitAnnObject* object, double dx, double dy)
@@ -137,20 +146,5 @@ int KitAnnRotate(KitAnnObject* object, double degrees, const QPointF& centre, co
     return Ok;
 }
 
-int KitAnnFlip(KitAnnObject* object, const QPointF& centre)
-{
-    KitAnnObject* o = geometryTarget(object);
-    if (!o || !finite(centre.x(), centre.y()))
-        return ErrBadParameter;
-    kitann::MirrorObject(*o, true, centre);
-    return Ok;
-}
-
-int KitAnnReverse(KitAnnObject* object, const QPointF& centre)
-{
-    KitAnnObject* o = geometryTarget(object);
-    if (!o || !finite(centre.x(), centre.y()))
-        return ErrBadParameter;
-    kitann::MirrorObject(*o, false, centre);
-    return Ok;
-}
+int KitAnnFlip(KitAnnObject* object, const QPointF& centre) { return mirror(object, centre, true); }
+int KitAnnReverse(KitAnnObject* object, const QPointF& centre) { return mirror(object, centre, false); }

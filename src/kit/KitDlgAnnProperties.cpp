@@ -25,6 +25,16 @@ constexpr int kDefaultPoints = 12;
 
 QColor qcolor(int ref) { return QColor(KitRed(KitColorRef(ref)), KitGreen(KitColorRef(ref)), KitBlue(KitColorRef(ref))); }
 
+// "1 pixel", "2 pixels".
+QSpinBox* pixelBox(QWidget* parent)
+{
+    auto* box = new QSpinBox(parent);
+    const auto suffix = [box](int v) { box->setSuffix(v == 1 ? QStringLiteral(" pixel") : QStringLiteral(" pixels")); };
+    QObject::connect(box, &QSpinBox::valueChanged, box, suffix);
+    suffix(box->value());
+    return box;
+}
+
 QGroupBox* group(QVBoxLayout* layout, const QString& title, QFormLayout** form, QWidget* parent)
 {
     auto* box = new QGroupBox(title, parent);
@@ -50,9 +60,8 @@ CKitAnnPropertiesDialog::CKitAnnPropertiesDialog(QWidget* parent, const KitAnnPr
               &form, this);
         m_lineColor = ColorButton(&m_props.common1);
         form->addRow(QStringLiteral("Colo&r:"), m_lineColor);
-        m_width = new QSpinBox(this);
+        m_width = pixelBox(this);
         m_width->setRange(0, kMaxWidth);
-        m_width->setSuffix(QStringLiteral(" pixels"));
         m_width->setSpecialValueText(QStringLiteral("None"));
         m_width->setValue(std::clamp(props.common2, 0, kMaxWidth));
         form->addRow(QStringLiteral("&Width:"), m_width);
@@ -77,9 +86,8 @@ CKitAnnPropertiesDialog::CKitAnnPropertiesDialog(QWidget* parent, const KitAnnPr
     }
     if (groups & AnnGroupArrow) {
         group(layout, QStringLiteral("Arrow"), &form, this);
-        m_head = new QSpinBox(this);
+        m_head = pixelBox(this);
         m_head->setRange(0, kMaxHead);
-        m_head->setSuffix(QStringLiteral(" pixels"));
         m_head->setSpecialValueText(QStringLiteral("Automatic"));
         m_head->setValue(std::clamp(int(props.shapeReal), 0, kMaxHead));
         form->addRow(QStringLiteral("&Head length:"), m_head);
@@ -97,9 +105,8 @@ CKitAnnPropertiesDialog::CKitAnnPropertiesDialog(QWidget* parent, const KitAnnPr
         form->addRow(m_opaque);
         m_background = ColorButton(&m_props.textInt4);
         form->addRow(QStringLiteral("Backgro&und color:"), m_background);
-        m_margin = new QSpinBox(this);
+        m_margin = pixelBox(this);
         m_margin->setRange(0, kMaxMargin);
-        m_margin->setSuffix(QStringLiteral(" pixels"));
         m_margin->setValue(std::clamp(int(props.textReal), 0, kMaxMargin));
         form->addRow(QStringLiteral("&Margin:"), m_margin);
     }

@@ -4,6 +4,8 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
 #include <limits>
 
 using namespace anntest;
@@ -246,6 +248,27 @@ TEST_F(AnnEditorTest, KeysDeleteNudgeAndDeselect)
     EXPECT_EQ(KitAnnUndo(editor.get()), kit::Ok);
     EXPECT_EQ(all().size(), 2u);
     EXPECT_EQ(KitAnnUndo(editor.get()), kit::ErrBadParameter);
+}
+
+TEST_F(AnnEditorTest, AHiddenLayerShowsNoHandles)
+{
+    box(container.get(), kit::AnnRectangle, 20, 20, 60, 50);
+    KitAnnSetSelected(container.get(), 1, kit::AnnSelectAllObjects);
+    const auto marks = [this] {
+        QImage img(200, 100, QImage::Format_RGB32);
+        img.fill(Qt::gray);
+        QPainter p(&img);
+        KitAnnPaintMarks(editor.get(), &p);
+        p.end();
+        int changed = 0;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x)
+                changed += img.pixel(x, y) != QColor(Qt::gray).rgb();
+        return changed;
+    };
+    EXPECT_GT(marks(), 0);
+    KitAnnSetVisible(container.get(), 0);
+    EXPECT_EQ(marks(), 0);
 }
 
 TEST_F(AnnEditorTest, EscapeDuringADragPutsEverythingBack)

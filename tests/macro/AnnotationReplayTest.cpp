@@ -229,21 +229,7 @@ TEST_F(MacroTest, AnnotationsDrawnWithEveryToolReplayToTheSameFileAndPixels)
 
     // A fresh program, without the side file, rebuilds them from the recording alone.
     const QString macro = WriteMacro("annotations.bas", script);
-    for (CDocument* d : app->DocManager().Documents()) {
-        d->SetModifiedFlag(false);
-        if (auto* m = qobject_cast<CMacroDoc*>(d); m && m->Editor())
-            m->Editor()->document()->setModified(false);
-    }
-    app->DocManager().CloseAllDocuments();
-    Flush();
-    app->ExitInstance();
-    app.reset();
-    Flush();
-    ASSERT_TRUE(QFile::remove(side));
-    app = std::make_unique<CTeskApp>();
-    MacroSupport::InstallDocuments(*app);
-    ASSERT_TRUE(app->InitInstance({"tesk"}));
-    MacroSupport::InstallHooks(*app);
+    ASSERT_TRUE(RestartProgram([&side] { EXPECT_TRUE(QFile::remove(side)); }));
     ASSERT_EQ(app->runMacroFile(macro), 0);
     ASSERT_TRUE(WaitIdle());
     EXPECT_TRUE(prompter.Texts().isEmpty()) << prompter.Texts().join(" | ").toStdString();
@@ -341,22 +327,9 @@ TEST_F(MacroTest, AnnotationMethodsReplayToTheSameLayerAndPixels)
     CTeskBitmap pixels;
     ASSERT_EQ(pixels.Copy(doc->GetBitmap()), kit::Ok);
     const QString macro = WriteMacro("methods.bas", script);
-    for (CDocument* d : app->DocManager().Documents()) {
-        d->SetModifiedFlag(false);
-        if (auto* m = qobject_cast<CMacroDoc*>(d); m && m->Editor())
-            m->Editor()->document()->setModified(false);
-    }
     layer->SetModified(false);
-    app->DocManager().CloseAllDocuments();
-    Flush();
-    app->ExitInstance();
-    app.reset();
-    Flush();
+    ASSERT_TRUE(RestartProgram());
     ASSERT_FALSE(QFile::exists(CAnnotations::GetFileName(image)));
-    app = std::make_unique<CTeskApp>();
-    MacroSupport::InstallDocuments(*app);
-    ASSERT_TRUE(app->InitInstance({"tesk"}));
-    MacroSupport::InstallHooks(*app);
     const qsizetype before = prompter.Texts().size();
     ASSERT_EQ(app->runMacroFile(macro), 0);
     ASSERT_TRUE(WaitIdle());
