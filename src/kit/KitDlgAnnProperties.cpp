@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFontDialog>
+#include <QFontInfo>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QPixmap>
@@ -156,6 +157,11 @@ void CKitAnnPropertiesDialog::ChooseFont()
     f.setItalic(m_props.textInt2 & AnnTextItalic);
     f.setUnderline(m_props.textInt2 & AnnTextUnderline);
     f.setStrikeOut(m_props.textInt2 & AnnTextStrikeOut);
+    // The font dialog finds the face by its style name and, when a family does not call its
+    // plain face "Normal", falls back to the first one (an oblique, say): name the face the
+    // text is drawn with.
+    if (const QFontInfo drawn(f); drawn.family() == f.family() && !drawn.styleName().isEmpty())
+        f.setStyleName(drawn.styleName());
     QFontDialog dialog(f, this);
     dialog.setOption(QFontDialog::DontUseNativeDialog);
     if (kitdlg::Result(kitdlg::Run(dialog)) != Ok)
