@@ -21,6 +21,7 @@
 #include <functional>
 #include <memory>
 
+class CAnnotations;
 class CBusyGuard;
 class CImageAutomation;
 struct KitFileInfo;
@@ -207,6 +208,8 @@ private:
     void RegisterAnnotationCommands();
     // ViewAnnotations and HideAnnotations, recorded as `method`.
     int ShowAnnotations(bool show, const QString& method);
+    // Cut or Clear of the selected annotations, in an operation frame.
+    int RemoveSelectedAnnotations(int (CAnnotations::*remove)());
     enum class Geometry { Rotate, Resize, Resample, FlipHorizontal, FlipVertical };
     struct GeometryArgs {
         int angle = 0, flags = 0, width = 0, height = 0;

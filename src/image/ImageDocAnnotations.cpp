@@ -165,14 +165,16 @@ int CImageDoc::AddAnnotationsToImage()
     return EndOperation(rc);
 }
 
-int CImageDoc::CutSelectedAnnotations()
+int CImageDoc::CutSelectedAnnotations() { return RemoveSelectedAnnotations(&CAnnotations::CutSelected); }
+
+int CImageDoc::RemoveSelectedAnnotations(int (CAnnotations::*remove)())
 {
     CAnnotations* a = CAnnotations::Of(*this);
     if (!a)
         return ReportError(kMsgNoAnnotations);
     const bool any = a->HasSelection();
     BeginOperation(true);
-    const int rc = a->CutSelected();
+    const int rc = (a->*remove)();
     if (rc == kit::Ok && any)
         a->MarkEdited(true);
     return EndOperation(rc);
@@ -207,15 +209,4 @@ int CImageDoc::UnselectAllAnnotations()
     return a ? ReportKitError(a->UnselectAll()) : ReportError(kMsgNoAnnotations);
 }
 
-int CImageDoc::ClearSelectedAnnotations()
-{
-    CAnnotations* a = CAnnotations::Of(*this);
-    if (!a)
-        return ReportError(kMsgNoAnnotations);
-    const bool any = a->HasSelection();
-    BeginOperation(true);
-    const int rc = a->DeleteSelected();
-    if (rc == kit::Ok && any)
-        a->MarkEdited(true);
-    return EndOperation(rc);
-}
+int CImageDoc::ClearSelectedAnnotations() { return RemoveSelectedAnnotations(&CAnnotations::DeleteSelected); }
