@@ -36,6 +36,7 @@
 #include "framework/WidgetPrompter.h"
 #include "image/MeasureCommands.h"
 
+#include "image/Annotations.h"
 #include "image/ImageDoc.h"
 #include "image/ImageView.h"
 #include "image/OverlayMouseModes.h"
@@ -107,6 +108,13 @@ CTeskApp::CTeskApp()
         CTechInfoDialog dlg(m_mainFrame);
         dlg.exec();
     };
+    // Outside mode 7 no annotation stays selected; the editing object takes the new tool.
+    mouseModeChanged = [this](int) {
+        for (int i = 0; i < GetImageDocCount(); ++i)
+            if (auto* doc = qobject_cast<CImageDoc*>(GetImageDocAt(i)))
+                if (CAnnotations* a = CAnnotations::Of(*doc))
+                    a->UpdateToolMode();
+    };
     promptOpenFile = [this](const QString& filter, const QString& folder, const QString& ext, bool* readOnly) {
         QFileDialog dlg(m_mainFrame, QString(), folder);
         dlg.setNameFilters(FileDialogNameFilters(filter));
@@ -163,6 +171,7 @@ void CTeskApp::RegisterTemplates()
     m_docs.AddTemplate(kGraphTemplate, QString());
     CImageView::RegisterTemplate(ImageTemplate());
     InstallOverlayMouseModes();
+    CAnnotations::Install();
     RegisterWorksheetTemplate(*WorksheetTemplate(), CWorksheetView::Create);
     RegisterPlotTemplate(*GraphTemplate());
 }
@@ -863,9 +872,14 @@ void CTeskApp::RegisterCommands()
         ui.Enable(CRecorder::Instance().IsRecording());
         ui.SetCheck(CRecorder::Instance().IsRecordingPaused());
     });
-    OnCommand(kCmdMacroStopRecording, [] {
-        if (CRecorder::Instance().IsRecording())
-            CRecorder::Instance().StopRecording();
+    OnCommand(kCmdMacroStopRecording, [this] {
+        if (!CRecorder::Instance().IsRecording())
+            return;
+        // Annotations are recorded as they stand at the end, while the recording is still on.
+        for (int i = 0; i < GetImageDocCount(); ++i)
+            if (auto* doc = qobject_cast<CImageDoc*>(GetImageDocAt(i)))
+                doc->RecordAnnotations();
+        CRecorder::Instance().StopRecording();
     }, [](CCmdUI& ui) { ui.Enable(CRecorder::Instance().IsRecording()); });
     OnCommand(kCmdMacroPause, [this] { OnMacroPause(); },
               [this](CCmdUI& ui) { ui.Enable(IsMacroRunning() && !IsMacroPaused()); });

@@ -91,6 +91,10 @@ enum MessageId : int {
 
     // Filters and colour operations
     kMsgDeepGrayRefused = 114,
+    // Annotations
+    kMsgNoAnnotations = 20976,
+    kMsgBadClipboardData = 20165,
+    kMsgAnnotationFileNewer = 24102,
 
     // Calibration, thresholds, objects and measurements
     kMsgNoWorksheet = 109,

@@ -5,9 +5,9 @@
 // document and goes with it, so a macro variable that holds it sees "Object no longer
 // exists" once the image is closed. Families live in files of their own:
 // ImageAutomationFile.cpp (file, geometry, undo, printing), ImageAutomationFilters.cpp,
-// ImageAutomationColor.cpp, ImageAutomationMeasure.cpp (thresholds, objects, pixels,
-// calibrated intensities), ImageAutomationOverlays.cpp (whole planes, drawing and grids,
-// filters, the fill).
+// ImageAutomationColor.cpp, ImageAutomationAnnotations.cpp, ImageAutomationMeasure.cpp
+// (thresholds, objects, pixels, calibrated intensities), ImageAutomationOverlays.cpp (whole
+// planes, drawing and grids, filters, the fill).
 #include <QObject>
 #include <QVariant>
 
@@ -73,6 +73,21 @@ public:
     Q_INVOKABLE int ShowAllOverlays();
     Q_INVOKABLE int HideAllOverlays();
     Q_INVOKABLE int ClearAllOverlays();
+    Q_INVOKABLE int AddNote(int left, int top, int right, int bottom, const QString& text);
+    Q_INVOKABLE int AddTextAnnotation(int type, int left, int top, int right, int bottom, const QString& text,
+                                      const QString& text2, int textValue, int textInt1, int textInt2, int textInt3,
+                                      int textInt4, int common1, int common2);
+    Q_INVOKABLE int DeleteAllAnnotations();
+    Q_INVOKABLE int AddAnnotation(int type, int left, int top, int right, int bottom, int common1, int common2,
+                                  int shape1, int shape2, int shape3, int shapeValue, int count, const QVariant& points);
+    Q_INVOKABLE int ViewAnnotations();
+    Q_INVOKABLE int HideAnnotations();
+    Q_INVOKABLE int AddAnnotationsToImage();
+    Q_INVOKABLE int CutSelectedAnnotations();
+    Q_INVOKABLE int CopySelectedAnnotations();
+    Q_INVOKABLE int PasteToAnnotations();
+    Q_INVOKABLE int SelectAllAnnotations();
+    Q_INVOKABLE int UnselectAllAnnotations();
     Q_INVOKABLE int CustomFilter(int iterations, int width, int divisor, int offset, const QVariant& kernel);
     Q_INVOKABLE int Fill(int x, int y, int overlay, bool dark, bool absolute, int manualLevel, int percentRange,
                          bool unused);

@@ -44,9 +44,9 @@ constexpr int kProgressPixels = 1000000;
 
 int g_automationCounter = 0;
 
-std::function<std::unique_ptr<CDocAnnotations>()>& annotationFactory()
+std::function<std::unique_ptr<CDocAnnotations>(CImageDoc&)>& annotationFactory()
 {
-    static std::function<std::unique_ptr<CDocAnnotations>()> factory;
+    static std::function<std::unique_ptr<CDocAnnotations>(CImageDoc&)> factory;
     return factory;
 }
 
@@ -90,7 +90,7 @@ CImageDocDialogs& CImageDoc::Dialogs()
 
 CMainFrame* CImageDoc::MainFrame() { return mainFrame(); }
 
-void CImageDoc::SetAnnotationFactory(std::function<std::unique_ptr<CDocAnnotations>()> factory)
+void CImageDoc::SetAnnotationFactory(std::function<std::unique_ptr<CDocAnnotations>(CImageDoc& doc)> factory)
 {
     annotationFactory() = std::move(factory);
 }
@@ -108,7 +108,7 @@ void CImageDoc::RegisterTemplate(CDocTemplate* imageTemplate, CDocTemplate::View
 CImageDoc::CImageDoc() : m_automation(std::make_unique<CImageAutomation>(*this))
 {
     if (annotationFactory())
-        m_annotations = annotationFactory()();
+        m_annotations = annotationFactory()(*this);
     Init();
     RegisterCommands();
 }
@@ -659,6 +659,7 @@ void CImageDoc::RegisterCommands()
     RegisterFilterCommands();
     RegisterColorCommands();
     RegisterOverlayCommands();
+    RegisterAnnotationCommands();
     OnCommand(kCmdFileClose, [this] {
         if (!CloseRefused(true) && SaveModified())
             OnCloseDocument();

@@ -22,6 +22,7 @@
 #include <functional>
 #include <memory>
 
+class CAnnotations;
 class CBusyGuard;
 class CImageAutomation;
 class CMainFrame;
@@ -29,6 +30,7 @@ class QDialog;
 struct KitFileInfo;
 class CImageViewHooks;
 class CWaitCursor;
+class QVariant;
 
 // UpdateDocument flags; the same value reaches the views as their update hint.
 namespace imagedoc {
@@ -71,7 +73,7 @@ public:
     // The program's main window (the host's, else the guarded one); parent of the dialogs.
     static CMainFrame* MainFrame();
     // The annotation layer every new image document gets; none: images have no annotations.
-    static void SetAnnotationFactory(std::function<std::unique_ptr<CDocAnnotations>()> factory);
+    static void SetAnnotationFactory(std::function<std::unique_ptr<CDocAnnotations>(CImageDoc& doc)> factory);
     // The automation-name counter all image documents share.
     static void ResetAutomationCounter(int next = 0);
 
@@ -212,6 +214,26 @@ public:
     // calibration's number of intensity levels.
     void RefreshDeepGrayLevels();
 
+    // The annotation layer's automation methods and commands (ImageDocAnnotations.cpp).
+    int AddNote(int left, int top, int right, int bottom, const QString& text);
+    int AddTextAnnotation(int type, int left, int top, int right, int bottom, const QString& text,
+                          const QString& text2, int textValue, int textInt1, int textInt2, int textInt3, int textInt4,
+                          int common1, int common2);
+    int DeleteAllAnnotations();
+    int AddAnnotation(int type, int left, int top, int right, int bottom, int common1, int common2, int shape1,
+                      int shape2, int shape3, int shapeValue, int count, const QVariant& points);
+    int ViewAnnotations();
+    int HideAnnotations();
+    int AddAnnotationsToImage();
+    int CutSelectedAnnotations();
+    int CopySelectedAnnotations();
+    int PasteToAnnotations();
+    int SelectAllAnnotations();
+    int UnselectAllAnnotations();
+    int ClearSelectedAnnotations();
+    // Writes the annotations into the macro being recorded.
+    void RecordAnnotations();
+
     // Menu commands.
     int OnRestore();
     int OnRotateAnyAngle();
@@ -236,6 +258,11 @@ private:
     int SeparateIntoImages(int type, CTeskBitmap* planes);
     int OnSeparateCommand();
     void RegisterOverlayCommands();
+    void RegisterAnnotationCommands();
+    // ViewAnnotations and HideAnnotations, recorded as `method`.
+    int ShowAnnotations(bool show, const QString& method);
+    // Cut or Clear of the selected annotations, in an operation frame.
+    int RemoveSelectedAnnotations(int (CAnnotations::*remove)());
     enum class Geometry { Rotate, Resize, Resample, FlipHorizontal, FlipVertical };
     struct GeometryArgs {
         int angle = 0, flags = 0, width = 0, height = 0;

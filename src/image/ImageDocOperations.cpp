@@ -118,10 +118,12 @@ int CImageDoc::Undo()
 {
     if (!CanUndo())
         return ReportError(kMsgNothingToUndo);
-    if (const int r = RecordCall(m_strAutomationName, QStringLiteral("Undo")))
-        return r;
+    // An annotation edit is not recorded, so neither is its undo: the recording ends with
+    // the annotations as they are, and a replayed "Undo" would undo the operation before.
     if (!m_pUndoBitmap)
         return m_annotations ? m_annotations->UndoEdit() : 0;
+    if (const int r = RecordCall(m_strAutomationName, QStringLiteral("Undo")))
+        return r;
     CWaitCursor wait;
     if (const int rc = m_pBitmap->Copy(m_pUndoBitmap.get()); rc != kit::Ok)
         return ReportKitError(rc);

@@ -627,14 +627,16 @@ void CImageView::OnMousePress(QMouseEvent* e)
             old->Abandon();
         m_lastMode = mode;
     }
-    const CViewMouse m = MouseOf(e->position().toPoint(), e->buttons(), e->modifiers());
+    CViewMouse m = MouseOf(e->position().toPoint(), e->buttons(), e->modifiers());
+    if (e->type() == QEvent::MouseButtonDblClick)
+        m.flags |= viewmouse::DoubleClick;
     CImageViewMode* h = ModeHandler(mode);
     if (e->button() == Qt::LeftButton) {
         if (h)
             h->OnLButtonDown(m);
     } else if (e->button() == Qt::RightButton) {
-        // Trace measurement and overlay drawing keep the right button for themselves.
-        if (mode == kModeTrace || mode == kModeOverlayDraw) {
+        // Trace measurement, annotation and overlay drawing keep the right button.
+        if (mode == kModeTrace || mode == kModeAnnotation || mode == kModeOverlayDraw) {
             if (h)
                 h->OnRButtonDown(m);
         } else {

@@ -16,6 +16,7 @@ constexpr int RButton = 0x02;
 constexpr int Shift = 0x04;
 constexpr int Control = 0x08;
 constexpr int MButton = 0x10;
+constexpr int DoubleClick = 0x100; // the press is the second of a double-click
 } // namespace viewmouse
 
 struct CViewMouse {
@@ -32,7 +33,7 @@ public:
     virtual void OnMouseMove(const CViewMouse&) {}
     virtual void OnLButtonUp(const CViewMouse&) {}
     // Reaches the handler only in the modes that keep the right button for themselves
-    // (trace measurement and overlay drawing); elsewhere it opens the object menu.
+    // (trace measurement, annotation, overlay drawing); elsewhere it opens the object menu.
     virtual void OnRButtonDown(const CViewMouse&) {}
     virtual void OnRButtonUp(const CViewMouse&) {}
     // True when the key was used.

@@ -243,6 +243,9 @@ int AddOverlayToImage(CImageDoc& doc, int overlay)
 {
     if (const int r = checkExisting(doc, overlay))
         return r;
+    // The layer is recorded first, so that a replay burns onto the image it was made on.
+    if (IsRecording())
+        doc.RecordAnnotations();
     if (const int r = RecordCallInt(name(doc), "AddOverlayToImage", overlay))
         return r;
     CMenuLockGuard lock;
@@ -255,8 +258,8 @@ int AddOverlayToImage(CImageDoc& doc, int overlay)
 
 int AddAllOverlaysToImage(CImageDoc& doc)
 {
-    if (IsRecording() && !IsRecordingPaused() && doc.Annotations())
-        doc.Annotations()->RecordInto(name(doc));
+    if (IsRecording())
+        doc.RecordAnnotations();
     if (const int r = RecordCall(name(doc), "AddAllOverlaysToImage"))
         return r;
     CMenuLockGuard lock;

@@ -15,14 +15,17 @@
 #include "core/ErrorReport.h"
 #include "core/IniFile.h"
 #include "core/MessageFormat.h"
+#include "core/MessageIds.h"
 #include "core/OptionTable.h"
 #include "core/StringTable.h"
 #include "framework/ObjectHandles.h"
 #include "framework/PumpHelper.h"
 
+#include "image/Annotations.h"
 #include "image/ImageAutomation.h"
 #include "image/ImageDoc.h"
 #include "worksheet/WorksheetDoc.h"
+#include "kit/KitAnn.h"
 
 #include <gtest/gtest.h>
 
@@ -325,6 +328,66 @@ TEST_F(DBusServerTest, FiltersAndColourWorkTakeTheirArgumentsOverTheBus)
         }
     }
     EXPECT_EQ(OpenImages(), 4) << "the separation made three images";
+}
+
+TEST_F(DBusServerTest, AnnotationsAreAddedShownAndBurntByAClient)
+{
+    const QString a = WritePng(dir, "a.png", 40, 30);
+    const QString pa = PathOf(App("OpenImage", {a}));
+    auto* doc = qobject_cast<CImageDoc*>(app->ImageTemplate()->Documents().front());
+    ASSERT_TRUE(doc);
+    CAnnotations* layer = CAnnotations::Of(*doc);
+    ASSERT_TRUE(layer);
+    const QString iface = QStringLiteral("Velmora.Image");
+    const auto points = [](QList<int> xy) { return QVariant::fromValue(QDBusVariant(QVariant::fromValue(xy))); };
+    // 0, or the id of the failure the call answers with.
+    const auto rc = [](const QDBusMessage& r) {
+        if (r.type() == QDBusMessage::ErrorMessage) {
+            EXPECT_EQ(r.errorName(), CAutomationServer::kErrorName);
+            return r.errorMessage().section(':', 0, 0).toInt();
+        }
+        return r.arguments().value(0).toInt();
+    };
+    EXPECT_EQ(rc(Call(client, pa, iface, "AddNote", {2, 2, 20, 12, "note"})), 0);
+    EXPECT_EQ(rc(Call(client, pa, iface, "AddAnnotation",
+                      {kit::AnnPolyline, 5, 5, 35, 25, 0x0000FF, 2, 0, 0, 0, 0, 3, points({5, 25, 20, 5, 35, 25})})),
+              0);
+    EXPECT_EQ(rc(Call(client, pa, iface, "AddTextAnnotation",
+                      {kit::AnnText, 1, 20, 30, 29, "t", "", 0, 8, 0, 0, 0xFFFFFF, 0, 1})),
+              0);
+    ASSERT_EQ(layer->GetObjectCount(), 3);
+    EXPECT_TRUE(doc->IsModified());
+    std::vector<QPointF> got;
+    KitAnnEnumerate(layer->Container(), [&got](KitAnnObject* o, int type) {
+        if (type == kit::AnnPolyline)
+            KitAnnGetPoints(o, &got);
+        return kit::Ok;
+    });
+    EXPECT_EQ(got, (std::vector<QPointF>{{5, 25}, {20, 5}, {35, 25}}));
+    // Fewer points than the count says: the macro's own message, and nothing added.
+    EXPECT_EQ(rc(Call(client, pa, iface, "AddAnnotation",
+                      {kit::AnnPolyline, 0, 0, 9, 9, 0, 1, 0, 0, 0, 0, 3, points({1, 2})})),
+              kMsgPointArrayTooSmall);
+    EXPECT_EQ(rc(Call(client, pa, iface, "HideAnnotations")), 0);
+    EXPECT_FALSE(layer->IsVisible());
+    EXPECT_EQ(rc(Call(client, pa, iface, "ViewAnnotations")), 0);
+    EXPECT_TRUE(layer->IsVisible());
+    EXPECT_EQ(rc(Call(client, pa, iface, "SelectAllAnnotations")), 0);
+    EXPECT_EQ(rc(Call(client, pa, iface, "CopySelectedAnnotations")), 0);
+    EXPECT_EQ(rc(Call(client, pa, iface, "UnselectAllAnnotations")), 0);
+    EXPECT_EQ(rc(Call(client, pa, iface, "PasteToAnnotations")), 0);
+    EXPECT_EQ(layer->GetObjectCount(), 6);
+    EXPECT_EQ(rc(Call(client, pa, iface, "SelectAllAnnotations")), 0);
+    EXPECT_EQ(rc(Call(client, pa, iface, "CutSelectedAnnotations")), 0);
+    EXPECT_EQ(layer->GetObjectCount(), 0);
+    EXPECT_EQ(rc(Call(client, pa, iface, "PasteToAnnotations")), 0);
+    EXPECT_EQ(layer->GetObjectCount(), 6);
+    const KitColorRef before = KitGetPixel(doc->GetBitmap()->Record(), 25, 5);
+    EXPECT_EQ(rc(Call(client, pa, iface, "AddAnnotationsToImage")), 0);
+    EXPECT_EQ(layer->GetObjectCount(), 0);
+    EXPECT_NE(KitGetPixel(doc->GetBitmap()->Record(), 25, 5), before) << "the polyline's first point is burnt in";
+    EXPECT_EQ(rc(Call(client, pa, iface, "ViewAnnotations")), kMsgNoAnnotations);
+    EXPECT_EQ(rc(Call(client, pa, iface, "DeleteAllAnnotations")), 0);
 }
 
 TEST_F(DBusServerTest, PathsAndArgumentsThatFitNothingAreRefused)

@@ -172,7 +172,7 @@ protected:
         manager.SetMdiArea(frame->MdiArea());
         tmpl = manager.AddTemplate(129, "\nImage\nImage\n\n\nVelmora.Image\nVelmora Image");
         CImageDoc::RegisterTemplate(tmpl, [](CDocument* d) { return new FakeImageView(d); });
-        CImageDoc::SetAnnotationFactory([] { return std::make_unique<FakeAnnotations>(); });
+        CImageDoc::SetAnnotationFactory([](CImageDoc&) { return std::make_unique<FakeAnnotations>(); });
         CImageDoc::ResetAutomationCounter();
         dir = testsupport::freshDir("imagedoc");
     }

@@ -199,7 +199,7 @@ TEST_F(ImageViewInputTest, EventsGoToTheHandlerOfTheCurrentMode)
 
         const QString m = QString::number(mode);
         QStringList expected{m + " ldown 5,10 1", m + " move 6,11 5", m + " lup 6,11 0"};
-        const bool keepsRight = mode == 3 || mode == 10;
+        const bool keepsRight = mode == 3 || mode == 7 || mode == 10;
         if (keepsRight)
             expected << m + " rdown 15,15 2";
         expected << m + " rup 15,15 0";

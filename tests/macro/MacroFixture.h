@@ -100,6 +100,31 @@ protected:
         f.write(code.toUtf8());
         return path;
     }
+    // Ends this program without saving anything and starts a fresh one for the same user;
+    // `stopped` runs while no program is up.
+    bool RestartProgram(const std::function<void()>& stopped = {})
+    {
+        for (CDocument* d : app->DocManager().Documents()) {
+            d->SetModifiedFlag(false);
+            if (auto* m = qobject_cast<CMacroDoc*>(d); m && m->Editor())
+                m->Editor()->document()->setModified(false);
+        }
+        app->DocManager().CloseAllDocuments();
+        Flush();
+        app->ExitInstance();
+        app.reset();
+        Flush();
+        if (stopped)
+            stopped();
+        app = std::make_unique<CTeskApp>();
+        MacroSupport::InstallDocuments(*app);
+        if (!app->InitInstance(startArgs))
+            return false;
+        MacroSupport::InstallHooks(*app);
+        frame = app->MainFrame();
+        router = frame->Router();
+        return true;
+    }
     CMacroDoc* NewMacro(const QString& code = QString())
     {
         auto* doc = qobject_cast<CMacroDoc*>(app->MacroTemplate()->OpenDocumentFile(QString()));
