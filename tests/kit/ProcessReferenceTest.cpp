@@ -338,3 +338,20 @@ TEST(ProcessReference, NoiseFollowsItsSeedAndStaysInItsAmplitude)
 }
 
 } // namespace
+
+TEST(ProcessReference, SmallEvenMediansOnWideRows)
+{
+    // Rows wide enough that the windows also run many samples at a time away from the edges.
+    for (Kind kind : AllKinds)
+        for (int size : {2, 4}) {
+            SCOPED_TRACE("median " + std::to_string(size) + " on " + Name(kind));
+            KitBitmap b = Make(kind, 301, 9, 5);
+            const Img before = Read(b, kind);
+            ASSERT_EQ(KitMedianFilter(&b, size), kit::Ok);
+            Img want = Median(before, size);
+            if (kind == Kind::Palette8)
+                want = Requantise(want, b.palette);
+            const Img got = Read(b, kind);
+            ASSERT_EQ(got, want) << FirstDifference(got, want);
+        }
+}
