@@ -376,14 +376,50 @@ void oilifyRows(const Work& in, const cv::Mat& levels, Work& out, int size, int 
 
 } // namespace
 
+namespace {
+
+// 12-bit deep grey keeps its values in the upper bits of each word, so the words sort as
+// their values do and the median of the words is the median of the values, its spare low
+// bits aside. Small windows, which need no histogram of every word, run on the words.
+bool medianOfWords(const KitBitmap* b, int size)
+{
+    return validate(b) == Ok && isDeepGray(*b) && deepBits(*b) == 12 && size >= 2 && size <= 5;
+}
+
+int wordMedian(KitBitmap* b, int size)
+{
+    try {
+        return filterRows(b, CV_16UC1, 0xFFFF, [&](const Work& in, Work& out) {
+            const int rc = medianOf(in, out, size);
+            if (rc == Ok)
+                parallelRows(0, out.m.rows, [&](int y) {
+                    auto* row = out.m.ptr<std::uint16_t>(y);
+                    for (int x = 0; x < out.m.cols; ++x)
+                        row[x] = std::uint16_t(row[x] & 0xFFF0);
+                });
+            return rc;
+        });
+    } catch (const cv::Exception&) {
+        return ErrMemory;
+    } catch (const std::bad_alloc&) {
+        return ErrMemory;
+    }
+}
+
+} // namespace
+
 int KitMedianFilter(KitBitmap* b, int size)
 {
+    if (medianOfWords(b, size))
+        return wordMedian(b, size);
     return filterBitmap(b, size >= 1 && size <= 255,
                         [&](const Work& in, Work& out) { return medianOf(in, out, size); });
 }
 
 int KitDespeckle(KitBitmap* b)
 {
+    if (medianOfWords(b, 3))
+        return wordMedian(b, 3);
     return filterBitmap(b, true, [&](const Work& in, Work& out) { return medianOf(in, out, 3); });
 }
 
