@@ -14,6 +14,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 constexpr int kTemplate = 147;
 
@@ -37,7 +39,7 @@ CImageChooserDialog::CImageChooserDialog(QWidget* parent) : CToolDialog(kTemplat
     m_label2 = new QLabel(QStringLiteral("I&mage 2:"), this);
     m_label1->setBuddy(m_list1);
     m_label2->setBuddy(m_list2);
-    auto* form = new QFormLayout;
+    auto* form = m_form = new QFormLayout;
     form->addRow(m_label1, m_list1);
     form->addRow(m_label2, m_list2);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Help, this);
@@ -88,6 +90,11 @@ void CImageChooserDialog::FillList(QComboBox* list, const QString& items, const 
     for (qsizetype i = 0; i < pieces.size(); ++i)
         if (i + 1 < pieces.size() || !pieces[i].isEmpty())
             InsertSorted(list, pieces[i]);
+    // Wide enough for the longest entry, so that the list shows every entry whole.
+    int longest = 24;
+    for (int i = 0; i < list->count(); ++i)
+        longest = std::max(longest, int(list->itemText(i).size()));
+    list->setMinimumContentsLength(longest);
     list->setCurrentIndex(list->count() ? 0 : -1);
     if (!defaultText.isEmpty())
         if (const int i = FindStartingWith(list, defaultText); i >= 0)
@@ -108,8 +115,8 @@ void CImageChooserDialog::OnInitDialog()
         if (m_default2.isEmpty() && m_list2->count() > 1)
             m_list2->setCurrentIndex(1);
     }
-    m_label2->setVisible(two);
-    m_list2->setVisible(two);
+    // The row goes with its spacing, so that one list leaves no gap above the buttons.
+    m_form->setRowVisible(1, two);
     adjustSize();
     CToolDialog::OnInitDialog();
 }

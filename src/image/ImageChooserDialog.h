@@ -8,6 +8,7 @@
 #include <QStringList>
 
 class QComboBox;
+class QFormLayout;
 class QLabel;
 
 class CImageChooserDialog : public CToolDialog {
@@ -51,4 +52,5 @@ private:
     QComboBox* m_list2 = nullptr;
     QLabel* m_label1 = nullptr;
     QLabel* m_label2 = nullptr;
+    QFormLayout* m_form = nullptr;
 };

@@ -6,6 +6,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include <array>
+#include <climits>
 #include <numeric>
 #include <vector>
 
@@ -82,6 +83,33 @@ void finish(const cv::Mat& sums, int firstRow, cv::Mat out, std::int64_t divisor
         finishRows<std::uint16_t>(sums, firstRow, out, divisor, offset, maxValue);
 }
 
+// Float sums that are exact integers from `lowest` on, through the table of their results.
+void finishByTable(const cv::Mat& sums, int firstRow, cv::Mat out, const std::vector<std::uint16_t>& table,
+                   std::int64_t lowest)
+{
+    const int n = out.cols * out.channels();
+    const int base = int(-lowest);
+    for (int y = 0; y < out.rows; ++y) {
+        if (sums.depth() == CV_16S) { // 8-bit pixels only
+            const auto* s = sums.ptr<std::int16_t>(firstRow + y);
+            auto* dst = out.ptr<std::uint8_t>(y);
+            for (int i = 0; i < n; ++i)
+                dst[i] = std::uint8_t(table[std::size_t(s[i] + base)]);
+            continue;
+        }
+        const auto* s = sums.ptr<float>(firstRow + y);
+        if (out.depth() == CV_8U) {
+            auto* dst = out.ptr<std::uint8_t>(y);
+            for (int i = 0; i < n; ++i)
+                dst[i] = std::uint8_t(table[std::size_t(int(s[i]) + base)]);
+        } else {
+            auto* dst = out.ptr<std::uint16_t>(y);
+            for (int i = 0; i < n; ++i)
+                dst[i] = table[std::size_t(int(s[i]) + base)];
+        }
+    }
+}
+
 // The last resort for kernels whose sums no float holds exactly: 64-bit sums.
 template <typename T>
 void directRows(const Work& in, Work& out, const IntKernel& k, int y0, int y1)
@@ -147,13 +175,36 @@ int linearFilter(const Work& in, Work& out, IntKernel k)
             else
                 kernel.at<double>(i / k.cols, i % k.cols) = double(k.c[std::size_t(i)]);
         }
+        // Sums of few values are finished through a table of every sum they can take; 8-bit
+        // sums that fit 16 bits come straight from the pixels, exact in OpenCV's own
+        // vector code.
+        std::vector<std::uint16_t> table;
+        std::int64_t lowest = 0, highest = 0;
+        for (std::int64_t v : k.c)
+            (v < 0 ? lowest : highest) += v * maxValue;
+        const bool shortSums = in.m.depth() == CV_8U && lowest >= SHRT_MIN && highest <= SHRT_MAX;
+        if (useFloat) {
+            if (highest - lowest < (std::int64_t(1) << 20)) {
+                table.resize(std::size_t(highest - lowest + 1));
+                for (std::int64_t sum = lowest; sum <= highest; ++sum)
+                    table[std::size_t(sum - lowest)] = std::uint16_t(
+                        std::clamp<std::int64_t>(roundHalfEven(sum + k.offset * k.divisor, k.divisor), 0, maxValue));
+            }
+        }
         return parallelStrips(in.m.rows, [&](int y0, int y1) {
             int first = 0;
             const cv::Mat block = haloBlock(in.m, y0, y1, up, down, &first);
             cv::Mat values, sums;
-            block.convertTo(values, CV_MAKETYPE(type, in.m.channels()));
-            cv::filter2D(values, sums, -1, kernel, k.anchor, 0, cv::BORDER_REPLICATE | cv::BORDER_ISOLATED);
-            finish(sums, first, out.m.rowRange(y0, y1), k.divisor, k.offset, in.maxValue);
+            if (shortSums && !table.empty()) {
+                cv::filter2D(block, sums, CV_16S, kernel, k.anchor, 0, cv::BORDER_REPLICATE | cv::BORDER_ISOLATED);
+            } else {
+                block.convertTo(values, CV_MAKETYPE(type, in.m.channels()));
+                cv::filter2D(values, sums, -1, kernel, k.anchor, 0, cv::BORDER_REPLICATE | cv::BORDER_ISOLATED);
+            }
+            if (table.empty())
+                finish(sums, first, out.m.rowRange(y0, y1), k.divisor, k.offset, in.maxValue);
+            else
+                finishByTable(sums, first, out.m.rowRange(y0, y1), table, lowest);
         });
     }
     return parallelStrips(in.m.rows, [&](int y0, int y1) {

@@ -1,11 +1,17 @@
 // Neighbourhood rank filters: median, despeckle and oil painting. OpenCV's median takes
-// odd windows of 8-bit data and 16-bit data up to 5 x 5; every other window slides a
-// histogram along each row, adding and removing one column per pixel.
+// odd windows of 8-bit data and 16-bit data up to 5 x 5; small even windows go through a
+// selection network many pixels at a time; every other window slides a histogram along
+// each row, adding and removing one column per pixel.
 #include "KitFilterWork.h"
 #include "KitProcess.h"
 
 #include <opencv2/imgproc.hpp>
 
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <limits>
+#include <utility>
 #include <vector>
 
 using namespace kit;
@@ -100,6 +106,123 @@ void slidingMedianRows(const Work& in, Work& out, int size, int y0, int y1)
     }
 }
 
+// Compare-exchange pairs of Batcher's odd-even merge sort of 16 values, less those that
+// cannot reach sorted position `rank`.
+struct Network {
+    std::array<int, 63> a{}, b{};
+    int count = 0;
+};
+
+constexpr Network selectionNetwork(int rank)
+{
+    constexpr int n = 16;
+    Network all;
+    for (int p = 1; p < n; p <<= 1)
+        for (int k = p; k >= 1; k >>= 1)
+            for (int j = k % p; j + k < n; j += 2 * k)
+                for (int i = 0; i < std::min(k, n - j - k); ++i)
+                    if ((i + j) / (2 * p) == (i + j + k) / (2 * p)) {
+                        all.a[std::size_t(all.count)] = i + j;
+                        all.b[std::size_t(all.count++)] = i + j + k;
+                    }
+    std::array<bool, n> needed{};
+    needed[std::size_t(rank)] = true;
+    std::array<bool, 63> keep{};
+    for (int c = all.count - 1; c >= 0; --c)
+        if (needed[std::size_t(all.a[std::size_t(c)])] || needed[std::size_t(all.b[std::size_t(c)])]) {
+            needed[std::size_t(all.a[std::size_t(c)])] = needed[std::size_t(all.b[std::size_t(c)])] = true;
+            keep[std::size_t(c)] = true;
+        }
+    Network kept;
+    for (int c = 0; c < all.count; ++c)
+        if (keep[std::size_t(c)]) {
+            kept.a[std::size_t(kept.count)] = all.a[std::size_t(c)];
+            kept.b[std::size_t(kept.count++)] = all.b[std::size_t(c)];
+        }
+    return kept;
+}
+
+template <int Rank>
+constexpr Network kNetwork = selectionNetwork(Rank);
+
+template <typename V>
+inline void compareExchange(V& a, V& b)
+{
+    const V lo = a < b ? a : b, hi = a < b ? b : a;
+    a = lo;
+    b = hi;
+}
+
+template <int Rank, typename V, std::size_t... I>
+inline void runNetwork(V* w, std::index_sequence<I...>)
+{
+    (compareExchange(w[kNetwork<Rank>.a[I]], w[kNetwork<Rank>.b[I]]), ...);
+}
+
+template <typename T>
+struct Vector;
+template <>
+struct Vector<std::uint8_t> {
+    typedef std::uint8_t Type __attribute__((vector_size(16)));
+};
+template <>
+struct Vector<std::uint16_t> {
+    typedef std::uint16_t Type __attribute__((vector_size(16)));
+};
+
+// The same windows and rank as slidingMedianRows for windows of up to 16 values: one
+// vector register holds a window value of neighbouring samples, so that each step of the
+// network, unrolled, is one vector minimum and maximum.
+template <typename T, int Size>
+void networkMedianRows(const Work& in, Work& out, int y0, int y1)
+{
+    using V = typename Vector<T>::Type;
+    constexpr int Lanes = 16 / sizeof(T);
+    constexpr int Rank = Size * Size / 2;
+    const int ch = in.m.channels(), w = in.m.cols, h = in.m.rows, reach = windowReach(Size);
+    V wires[16];
+    for (int k = Size * Size; k < 16; ++k)
+        for (int l = 0; l < Lanes; ++l)
+            wires[k][l] = std::numeric_limits<T>::max();
+    const T* rows[Size];
+    const int samples = w * ch;
+    T edge[Lanes];
+    for (int y = y0; y < y1; ++y) {
+        for (int j = 0; j < Size; ++j)
+            rows[j] = in.m.ptr<T>(std::clamp(y - reach + j, 0, h - 1));
+        T* dst = out.m.ptr<T>(y);
+        for (int e0 = 0; e0 < samples; e0 += Lanes) {
+            const int lanes = std::min(Lanes, samples - e0);
+            const bool inside = e0 >= reach * ch && e0 + Lanes + (Size - 1 - reach) * ch <= samples;
+            for (int j = 0; j < Size; ++j)
+                for (int i = 0; i < Size; ++i) {
+                    const T* row = rows[j];
+                    if (inside) {
+                        std::memcpy(&wires[j * Size + i], row + e0 + (i - reach) * ch, sizeof(V));
+                        continue;
+                    }
+                    for (int l = 0; l < Lanes; ++l) {
+                        const int e = std::min(e0 + l, samples - 1);
+                        edge[l] = row[std::clamp(e / ch + i - reach, 0, w - 1) * ch + e % ch];
+                    }
+                    std::memcpy(&wires[j * Size + i], edge, sizeof(V));
+                }
+            runNetwork<Rank>(wires, std::make_index_sequence<std::size_t(kNetwork<Rank>.count)>());
+            std::memcpy(edge, &wires[Rank], sizeof(V));
+            std::copy_n(edge, lanes, dst + e0);
+        }
+    }
+}
+
+template <typename T>
+void networkMedianRows(const Work& in, Work& out, int size, int y0, int y1)
+{
+    if (size == 2)
+        networkMedianRows<T, 2>(in, out, y0, y1);
+    else
+        networkMedianRows<T, 4>(in, out, y0, y1);
+}
+
 int medianOf(const Work& in, Work& out, int size)
 {
     const bool byOpenCv = (in.m.depth() == CV_8U && (size & 1)) || (in.m.depth() == CV_16U && (size == 3 || size == 5));
@@ -113,6 +236,13 @@ int medianOf(const Work& in, Work& out, int size)
             result.rowRange(first, first + (y1 - y0)).copyTo(out.m.rowRange(y0, y1));
         });
     }
+    if (size == 2 || size == 4)
+        return parallelStrips(in.m.rows, [&](int y0, int y1) {
+            if (in.m.depth() == CV_8U)
+                networkMedianRows<std::uint8_t>(in, out, size, y0, y1);
+            else
+                networkMedianRows<std::uint16_t>(in, out, size, y0, y1);
+        });
     return parallelStrips(in.m.rows, [&](int y0, int y1) {
         if (in.m.depth() == CV_8U)
             slidingMedianRows<std::uint8_t>(in, out, size, y0, y1);
@@ -246,14 +376,50 @@ void oilifyRows(const Work& in, const cv::Mat& levels, Work& out, int size, int 
 
 } // namespace
 
+namespace {
+
+// 12-bit deep grey keeps its values in the upper bits of each word, so the words sort as
+// their values do and the median of the words is the median of the values, its spare low
+// bits aside. Small windows, which need no histogram of every word, run on the words.
+bool medianOfWords(const KitBitmap* b, int size)
+{
+    return validate(b) == Ok && isDeepGray(*b) && deepBits(*b) == 12 && size >= 2 && size <= 5;
+}
+
+int wordMedian(KitBitmap* b, int size)
+{
+    try {
+        return filterRows(b, CV_16UC1, 0xFFFF, [&](const Work& in, Work& out) {
+            const int rc = medianOf(in, out, size);
+            if (rc == Ok)
+                parallelRows(0, out.m.rows, [&](int y) {
+                    auto* row = out.m.ptr<std::uint16_t>(y);
+                    for (int x = 0; x < out.m.cols; ++x)
+                        row[x] = std::uint16_t(row[x] & 0xFFF0);
+                });
+            return rc;
+        });
+    } catch (const cv::Exception&) {
+        return ErrMemory;
+    } catch (const std::bad_alloc&) {
+        return ErrMemory;
+    }
+}
+
+} // namespace
+
 int KitMedianFilter(KitBitmap* b, int size)
 {
+    if (medianOfWords(b, size))
+        return wordMedian(b, size);
     return filterBitmap(b, size >= 1 && size <= 255,
                         [&](const Work& in, Work& out) { return medianOf(in, out, size); });
 }
 
 int KitDespeckle(KitBitmap* b)
 {
+    if (medianOfWords(b, 3))
+        return wordMedian(b, 3);
     return filterBitmap(b, true, [&](const Work& in, Work& out) { return medianOf(in, out, 3); });
 }
 

@@ -34,6 +34,22 @@ void fromWork(KitBitmap& b, const Work& w);
 // bitmap's own rows and the output a fresh buffer of the bitmap's layout that replaces them.
 bool directWork(const KitBitmap& b);
 
+// The bitmap's own rows as a matrix of `type` in, a fresh buffer of its layout out, that
+// replaces the rows when the filter succeeds. Exceptions go to the caller.
+template <typename F>
+int filterRows(KitBitmap* b, int type, int maxValue, F filter)
+{
+    Work in, out;
+    in.maxValue = out.maxValue = maxValue;
+    in.m = cv::Mat(b->height, b->width, type, b->data.data(), std::size_t(b->bytesPerLine));
+    std::vector<std::uint8_t> fresh(b->data.size());
+    out.m = cv::Mat(b->height, b->width, type, fresh.data(), std::size_t(b->bytesPerLine));
+    const int rc = filter(in, out);
+    if (rc == Ok)
+        b->data.swap(fresh);
+    return rc;
+}
+
 // The common course: check, convert, filter into a new matrix of the same kind, write
 // back. OpenCV and allocation failures come back as ErrMemory; a stop changes nothing.
 template <typename F>
@@ -45,18 +61,11 @@ int filterBitmap(KitBitmap* b, bool argumentsOk, F filter)
     if (!argumentsOk)
         return ErrBadParameter;
     try {
-        Work in, out;
         if (directWork(*b)) {
             const int type = b->bitsPerPixel == 24 ? CV_8UC3 : b->bitsPerPixel == 16 ? CV_16UC1 : CV_8UC1;
-            in.maxValue = out.maxValue = isDeepGray(*b) ? deepMax(deepBits(*b)) : 255;
-            in.m = cv::Mat(b->height, b->width, type, b->data.data(), std::size_t(b->bytesPerLine));
-            std::vector<std::uint8_t> fresh(b->data.size());
-            out.m = cv::Mat(b->height, b->width, type, fresh.data(), std::size_t(b->bytesPerLine));
-            rc = filter(in, out);
-            if (rc == Ok)
-                b->data.swap(fresh);
-            return rc;
+            return filterRows(b, type, isDeepGray(*b) ? deepMax(deepBits(*b)) : 255, filter);
         }
+        Work in, out;
         toWork(*b, in);
         out.maxValue = in.maxValue;
         out.m.create(in.m.size(), in.m.type());

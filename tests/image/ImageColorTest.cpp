@@ -6,6 +6,7 @@
 
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <cmath>
 #include <limits>
 
@@ -194,6 +195,11 @@ TEST_F(ImageFiltersTest, SeparateCommandAsksForTheTypeInTheChooser)
             EXPECT_TRUE(chooser.SecondList()->isHidden());
             EXPECT_EQ(chooser.FirstList()->count(), 5);
             EXPECT_EQ(chooser.FirstList()->currentText(), "RGB (Red, Green, Blue)");
+            // Every entry shows whole, the longest too.
+            const QComboBox* list = chooser.FirstList();
+            for (int i = 0; i < list->count(); ++i)
+                EXPECT_LE(list->fontMetrics().horizontalAdvance(list->itemText(i)), list->lineEdit()->width())
+                    << list->itemText(i).toStdString();
             if (!c.chosen) {
                 d.reject();
                 return int(QDialog::Rejected);

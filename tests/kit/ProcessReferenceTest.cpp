@@ -338,3 +338,43 @@ TEST(ProcessReference, NoiseFollowsItsSeedAndStaysInItsAmplitude)
 }
 
 } // namespace
+
+TEST(ProcessReference, SmallEvenMediansOnWideRows)
+{
+    // Rows wide enough that the windows also run many samples at a time away from the edges.
+    for (Kind kind : AllKinds)
+        for (int size : {2, 4}) {
+            SCOPED_TRACE("median " + std::to_string(size) + " on " + Name(kind));
+            KitBitmap b = Make(kind, 301, 9, 5);
+            const Img before = Read(b, kind);
+            ASSERT_EQ(KitMedianFilter(&b, size), kit::Ok);
+            Img want = Median(before, size);
+            if (kind == Kind::Palette8)
+                want = Requantise(want, b.palette);
+            const Img got = Read(b, kind);
+            ASSERT_EQ(got, want) << FirstDifference(got, want);
+        }
+}
+
+TEST(ProcessReference, TwelveBitMediansIgnoreAndClearTheSpareLowBits)
+{
+    // Words from other writers may carry bits below the 12 significant ones.
+    for (int size : {2, 3, 4, 5, 7}) {
+        SCOPED_TRACE("median " + std::to_string(size));
+        KitBitmap b = Make(Kind::Deep12, 90, 11, 3);
+        for (int y = 0; y < b.height; ++y) {
+            auto* words = reinterpret_cast<std::uint16_t*>(b.row(y));
+            for (int x = 0; x < b.width; ++x)
+                words[x] = std::uint16_t(words[x] | ((x * 7 + y * 3) & 15));
+        }
+        const Img want = Median(Read(b, Kind::Deep12), size);
+        ASSERT_EQ(KitMedianFilter(&b, size), kit::Ok);
+        const Img got = Read(b, Kind::Deep12);
+        ASSERT_EQ(got, want) << FirstDifference(got, want);
+        for (int y = 0; y < b.height; ++y) {
+            const auto* words = reinterpret_cast<const std::uint16_t*>(b.row(y));
+            for (int x = 0; x < b.width; ++x)
+                ASSERT_EQ(words[x] & 15, 0) << x << ", " << y;
+        }
+    }
+}
