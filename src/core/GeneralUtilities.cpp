@@ -191,4 +191,6 @@ void ShowHelpContext(int context)
         helpHandler()(context);
 }
 
+bool HasHelpHandler() { return bool(helpHandler()); }
+
 void KitDialogHelp(int helpId) { ShowHelpContext(0x21000 + helpId); }

@@ -56,3 +56,5 @@ QString ProgramVersionText();
 void KitDialogHelp(int helpId);
 void SetHelpHandler(std::function<void(int context)> handler);
 void ShowHelpContext(int context);
+// Whether the program has help to show (dialogs offer their Help button only then).
+bool HasHelpHandler();

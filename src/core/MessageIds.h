@@ -112,6 +112,12 @@ enum MessageId : int {
     kMsgObjectsNotMeasured = 20959,
     kMsgBadObjectNumber = 20989,
 
+    // Calibration commands and dialogs, and manual measurement
+    kMsgNoActionTaken = 20593, // a result only
+    kMsgSameImageCalibrations = 20988,
+    kMsgEnterInteger = 27101,
+    kMsgEnterNumber = 27102,
+
     // The worksheet
     kMsgWorksheetNotCreated = 113,
     kMsgNotLegacyDataFile = 3020, // a result only

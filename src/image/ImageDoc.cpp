@@ -1,7 +1,9 @@
 #include "ImageDoc.h"
 
+#include "CalibrationCommands.h"
 #include "ImageAutomation.h"
 #include "ImageViewHooks.h"
+#include "ManualClickHandler.h"
 
 #include "core/AppString.h"
 #include "core/ErrorReport.h"
@@ -183,6 +185,8 @@ bool CImageDoc::OnNewDocument()
     SetAutomationName(name.isEmpty() ? QStringLiteral("Image") : name);
     if (CImageViewHooks* v = ViewHooks())
         v->UpdateCursor();
+    if (!s_bDuplicating)
+        RetainCalibrationFromOtherImage(*this);
     return true;
 }
 
@@ -358,6 +362,7 @@ int CImageDoc::InstallLoadedImage(const QString& path, CTeskBitmap& loaded, cons
     UpdateDocument(imagedoc::UpdatePalette | imagedoc::UpdatePixels);
     SetModifiedFlag(false);
     m_pBitmap->SetModified(false);
+    RetainCalibrationFromOtherImage(*this);
     RefreshTitle();
     if (CImageViewHooks* v = ViewHooks())
         v->UpdateCursor();
@@ -593,6 +598,7 @@ void CImageDoc::OnCloseDocument()
 
 void CImageDoc::ForceClose()
 {
+    ManualClickHandler::Instance().DocumentClosing(*this);
     FreeContents();
     m_pPrintBitmap.reset();
     CTeskDocument::OnCloseDocument();
@@ -634,6 +640,7 @@ int CImageDoc::MakePermanent()
 void CImageDoc::RegisterCommands()
 {
     RegisterMeasureCommands();
+    RegisterCalibrationCommands();
     OnCommand(kCmdFileClose, [this] {
         if (!CloseRefused(true) && SaveModified())
             OnCloseDocument();

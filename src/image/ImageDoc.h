@@ -183,6 +183,7 @@ protected:
 
 private:
     void RegisterMeasureCommands();
+    void RegisterCalibrationCommands();
     enum class Geometry { Rotate, Resize, Resample, FlipHorizontal, FlipVertical };
     struct GeometryArgs {
         int angle = 0, flags = 0, width = 0, height = 0;
@@ -208,6 +209,8 @@ private:
     void NoteSideFile(const QString& sideFile, int result);
     void SetNewImageSaveOptions();
 
+    // A duplicate is made as a new image but takes over no calibration.
+    static inline bool s_bDuplicating = false;
     bool m_bBusy = false;
     std::unique_ptr<CTeskBitmap> m_pBitmap;
     std::unique_ptr<CTeskBitmap> m_pPrintBitmap;
