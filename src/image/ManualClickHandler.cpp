@@ -24,6 +24,13 @@ constexpr int kModeTrace = 3;
 
 CMeasurementContext& ctx() { return TheMeasurementContext(); }
 
+// The kind follows the selection as it stands, also after a macro changed it.
+int currentKind()
+{
+    MaxTraceKind(ctx());
+    return ctx().maxTraceKind;
+}
+
 QRect spanning(const QPoint& a, const QPoint& b)
 {
     return {QPoint(std::min(a.x(), b.x()), std::min(a.y(), b.y())), QPoint(std::max(a.x(), b.x()), std::max(a.y(), b.y()))};
@@ -156,7 +163,7 @@ void ManualClickHandler::OnLButtonDown(CImageDoc& doc, const QPoint& image, int)
         Prompter().Beep();
         return;
     }
-    const int kind = ctx().maxTraceKind;
+    const int kind = currentKind();
     if (ctx().GetTracePointCount() == 0 || m_doc != &doc || kind != m_kind)
         beginMeasurement(doc, kind);
     eraseRubberBand();
@@ -201,7 +208,7 @@ void ManualClickHandler::OnRButtonDown(CImageDoc& doc, const QPoint& image, int 
         setTracePixel(doc, image, false);
         return;
     }
-    const int kind = n > 0 ? m_kind : ctx().maxTraceKind;
+    const int kind = n > 0 ? m_kind : currentKind();
     const int row = LastUsedMeasurementRow(ctx());
     if (n >= 2 && kind >= 1)
         if (drawSegmentsIntoPlane(doc) != 0)
@@ -356,6 +363,8 @@ void ManualClickHandler::replayWithout(int k)
     const std::vector<QPoint> points = Points();
     const int n = int(points.size());
     clearMeasurementRows();
+    // The clicks taken back count no more; those replayed count again from here.
+    ctx().Catalogue()[kMeasTally].SetCount(m_savedTally);
     if (k >= n || !m_doc) {
         endMultiPoint();
         if (IMeasurementSink* sheet = ctx().Sheet(false))
@@ -364,7 +373,6 @@ void ManualClickHandler::replayWithout(int k)
     }
     CImageDoc& doc = *m_doc;
     endMultiPoint();
-    ctx().Catalogue()[kMeasTally].SetCount(m_savedTally);
     m_replaying = true;
     for (int i = 0; i < n - k; ++i) {
         m_scrollAfter = i == n - k - 1;
@@ -396,7 +404,7 @@ int ManualClickHandler::EndMeasurement()
         if (const int r = RecordCall(m_doc->GetAutomationName(), QStringLiteral("EndMeasurement")))
             return r;
     const int n = m_doc ? ctx().GetTracePointCount() : 0;
-    const int kind = n > 0 ? m_kind : ctx().maxTraceKind;
+    const int kind = n > 0 ? m_kind : currentKind();
     if (kind == 0 || m_busy) {
         m_active = false;
         if (m_doc)

@@ -3,6 +3,7 @@
 #include "MeasureFixture.h"
 
 #include "analysis/MeasurementSettingsModel.h"
+#include "app/Application.h"
 #include "core/MessageIds.h"
 #include "image/ManualClickHandler.h"
 #include "image/ImageViewMode.h"
@@ -255,6 +256,25 @@ TEST_F(ManualMeasureTest, TheSettingsSheetAndClosingTheImageEndTheMeasurement)
     EXPECT_EQ(Handler().Document(), nullptr);
     // What was measured stays.
     EXPECT_EQ(ColumnValues(0), (std::vector<double>{7}));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ManualMeasureTest, TheKindFollowsASelectionThatAMacroChanged)
+{
+    CImageDoc* doc = NewImage();
+    ASSERT_TRUE(doc);
+    Select({kMeasX});
+    // The Application object's selection methods leave the stored kind as it was.
+    CApplication& a = CApplication::Instance();
+    ASSERT_EQ(a.DoNotCollectMeasurement(kMeasX), 0);
+    ASSERT_EQ(a.CollectMeasurement(kMeasArea, "A"), 0);
+    Clicks(doc, {{0, 0}, {10, 0}, {0, 10}});
+    EXPECT_TRUE(Handler().IsMultiPointIn(*doc));
+    ASSERT_EQ(MeasurementRightClick(*doc, 20, 15), 0);
+    EXPECT_EQ(ColumnValues(0), (std::vector<double>{58}));
 }
 
 } // namespace

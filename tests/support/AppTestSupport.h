@@ -47,4 +47,14 @@ inline QVariant LongArray(std::initializer_list<int> values)
     return QVariant::fromValue(a);
 }
 
+// A Basic Double array.
+inline QVariant DoubleArray(std::initializer_list<double> values)
+{
+    basic::ArrayRef a = basic::ArrayRef::Make(basic::Type::Double, 0, int(values.size()) - 1);
+    int k = 0;
+    for (double v : values)
+        a.setElement(k++, basic::Value::Double(v));
+    return QVariant::fromValue(a);
+}
+
 } // namespace testsupport
