@@ -9,6 +9,7 @@
 #include <QDialogButtonBox>
 #include <QDoubleValidator>
 #include <QIntValidator>
+#include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
@@ -74,6 +75,13 @@ bool Read(QLineEdit* edit, double* value, bool report)
         return refuse(edit, kMsgEnterNumber, report);
     *value = v;
     return true;
+}
+
+QLabel* Label(int textId, QWidget* buddy)
+{
+    auto* label = new QLabel(StringTable::Get(textId));
+    label->setBuddy(buddy);
+    return label;
 }
 
 QDialogButtonBox* OkCancelHelp(QDialog* dialog, std::function<void()> help)

@@ -7,6 +7,7 @@
 
 class QDialog;
 class QDialogButtonBox;
+class QLabel;
 class QLineEdit;
 class QWidget;
 
@@ -18,6 +19,9 @@ void Show(QLineEdit* edit, int value);
 void Show(QLineEdit* edit, double value);
 bool Read(QLineEdit* edit, int* value, bool report);
 bool Read(QLineEdit* edit, double* value, bool report);
+
+// The text of `textId` as the label of `buddy`, whose mnemonic moves the focus there.
+QLabel* Label(int textId, QWidget* buddy);
 
 // OK, Cancel and Help wired to the dialog's accept, reject and `help`; Help is grey while the
 // program has no help to show.

@@ -4,10 +4,8 @@
 #include "ImageDoc.h"
 
 #include "analysis/Calibration.h"
-#include "core/OptionTable.h"
 #include "core/StringTable.h"
 #include "framework/DialogData.h"
-#include "framework/FrameworkHost.h"
 
 #include <QButtonGroup>
 #include <QDialogButtonBox>
@@ -36,13 +34,6 @@ bool g_firstClickPending = true;
 QPoint g_firstPoint;
 int g_threePointIndex = 0;
 
-QLabel* buddyLabel(int textId, QWidget* buddy)
-{
-    auto* label = new QLabel(StringTable::Get(textId));
-    label->setBuddy(buddy);
-    return label;
-}
-
 QLineEdit* named(QLineEdit* edit, const QString& name)
 {
     edit->setObjectName(name);
@@ -65,10 +56,8 @@ bool readPoint(QLineEdit* x, QLineEdit* y, Point* p, bool report, bool ok)
 } // namespace
 
 CalibrateDistanceDialog::CalibrateDistanceDialog(CImageDoc& doc, QWidget* parent)
-    : CModelessToolDialog(kTemplate, &doc, nullptr, parent), m_doc(&doc)
+    : CCalibrationToolDialog(kTemplate, kTextCaption, kMouseModeDistance, doc, parent)
 {
-    setWindowFlag(Qt::Tool);
-    setWindowTitle(StringTable::Get(kTextCaption));
     setObjectName("calibrateDistance");
 
     auto* layout = new QVBoxLayout(this);
@@ -86,9 +75,9 @@ CalibrateDistanceDialog::CalibrateDistanceDialog(CImageDoc& doc, QWidget* parent
     auto* units = new QGridLayout;
     m_distanceUnits = named(new QLineEdit, "distanceUnits");
     m_areaUnits = named(new QLineEdit, "areaUnits");
-    units->addWidget(buddyLabel(kTextDistanceUnits, m_distanceUnits), 0, 0);
+    units->addWidget(dialogdata::Label(kTextDistanceUnits, m_distanceUnits), 0, 0);
     units->addWidget(m_distanceUnits, 0, 1);
-    units->addWidget(buddyLabel(kTextAreaUnits, m_areaUnits), 1, 0);
+    units->addWidget(dialogdata::Label(kTextAreaUnits, m_areaUnits), 1, 0);
     units->addWidget(m_areaUnits, 1, 1);
     units->setRowStretch(2, 1);
     top->addLayout(units, 1);
@@ -138,23 +127,15 @@ CalibrateDistanceDialog::CalibrateDistanceDialog(CImageDoc& doc, QWidget* parent
     auto* note = new QLabel(StringTable::Get(kTextNote));
     note->setWordWrap(true);
     layout->addWidget(note);
-    layout->addWidget(dialogdata::OkCancelHelp(this, [this] { OnHelp(); }));
-
-    m_savedDisplayUnCal = Opt(IntOpt::DisplayUnCal);
-    Opt(IntOpt::DisplayUnCal) = 1;
+    layout->addWidget(Buttons());
 }
 
-CalibrateDistanceDialog::~CalibrateDistanceDialog()
-{
-    if (m_modeSaved)
-        SetCurrentMouseMode(m_savedMode);
-    Opt(IntOpt::DisplayUnCal) = m_savedDisplayUnCal;
-}
+CalibrateDistanceDialog::~CalibrateDistanceDialog() = default;
 
 void CalibrateDistanceDialog::OnInitDialog()
 {
-    if (m_doc) {
-        const CCalibration& cal = m_doc->Calibration();
+    if (CImageDoc* doc = Doc()) {
+        const CCalibration& cal = doc->Calibration();
         method = cal.IsXYCalibrated() ? 3 : 0;
         distanceUnits = cal.distanceUnits;
         areaUnits = cal.areaUnits;
@@ -170,10 +151,7 @@ void CalibrateDistanceDialog::OnInitDialog()
     }
     oldPoint = {};
     newCoordinate = {};
-    CModelessToolDialog::OnInitDialog();
-    m_savedMode = CurrentMouseMode();
-    m_modeSaved = true;
-    SetCurrentMouseMode(kMouseModeDistance);
+    CCalibrationToolDialog::OnInitDialog();
     fillControls();
     UpdateControls();
 }
@@ -264,30 +242,31 @@ void CalibrateDistanceDialog::accept()
 {
     if (!readControls(true))
         return;
-    if (!m_doc) {
-        CModelessToolDialog::reject();
+    CImageDoc* doc = Doc();
+    if (!doc) {
+        reject();
         return;
     }
     int r = 0;
     switch (method) {
     case 1:
-        r = CalibrateTranslation(*m_doc, oldPoint.x(), oldPoint.y(), newCoordinate.x(), newCoordinate.y(), distanceUnits,
+        r = CalibrateTranslation(*doc, oldPoint.x(), oldPoint.y(), newCoordinate.x(), newCoordinate.y(), distanceUnits,
                                  areaUnits);
         break;
     case 2:
-        r = CalibrateScaling(*m_doc, oldDistance, newDistance, distanceUnits, areaUnits);
+        r = CalibrateScaling(*doc, oldDistance, newDistance, distanceUnits, areaUnits);
         break;
     case 3:
-        r = CalibrateXYThreePointsFromPoints(*m_doc, uncalibrated, calibrated, distanceUnits, areaUnits);
+        r = CalibrateXYThreePointsFromPoints(*doc, uncalibrated, calibrated, distanceUnits, areaUnits);
         break;
     default:
-        r = UncalibrateXY(*m_doc, distanceUnits, areaUnits);
+        r = UncalibrateXY(*doc, distanceUnits, areaUnits);
         break;
     }
     if (r != 0)
         return;
     // Kept only once applied, after the undo snapshot: Undo brings the old ones back too.
     for (int i = 0; i < 3; ++i)
-        m_doc->Calibration().referencePoints[std::size_t(i)] = {uncalibrated[i].x(), uncalibrated[i].y()};
-    CModelessToolDialog::accept();
+        doc->Calibration().referencePoints[std::size_t(i)] = {uncalibrated[i].x(), uncalibrated[i].y()};
+    CCalibrationToolDialog::accept();
 }

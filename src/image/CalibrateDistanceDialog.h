@@ -3,18 +3,17 @@
 // calibration from one point (translation), two points (rescaling) or three points. While
 // it is open the mouse mode is the distance calibration, and each click on the image fills
 // the uncalibrated values of the chosen method.
-#include "framework/ToolDialog.h"
+#include "CalibrationToolDialog.h"
 
 #include <QPoint>
 #include <QPointF>
-#include <QPointer>
 #include <QString>
 
 class CImageDoc;
 class QButtonGroup;
 class QLineEdit;
 
-class CalibrateDistanceDialog : public CModelessToolDialog {
+class CalibrateDistanceDialog : public CCalibrationToolDialog {
     Q_OBJECT
 public:
     static constexpr int kTemplate = 185;
@@ -45,7 +44,6 @@ private:
     void fillControls();
     void UpdateControls();
 
-    QPointer<CImageDoc> m_doc;
     QButtonGroup* m_method = nullptr;
     QLineEdit* m_oldX = nullptr;
     QLineEdit* m_oldY = nullptr;
@@ -59,7 +57,4 @@ private:
     QLineEdit* m_calY[3] = {};
     QLineEdit* m_distanceUnits = nullptr;
     QLineEdit* m_areaUnits = nullptr;
-    int m_savedMode = 0;
-    bool m_modeSaved = false;
-    int m_savedDisplayUnCal = 0;
 };

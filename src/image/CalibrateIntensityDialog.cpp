@@ -9,10 +9,8 @@
 #include "analysis/MeasurementSink.h"
 #include "core/ErrorReport.h"
 #include "core/MessageIds.h"
-#include "core/OptionTable.h"
 #include "core/StringTable.h"
 #include "framework/DialogData.h"
-#include "framework/FrameworkHost.h"
 
 #include <QButtonGroup>
 #include <QDialogButtonBox>
@@ -39,13 +37,6 @@ int g_lastUncalibrated2 = 255;
 QString g_lastUncalibratedColumn = QStringLiteral("A");
 QString g_lastCalibratedColumn = QStringLiteral("B");
 
-QLabel* buddyLabel(int textId, QWidget* buddy)
-{
-    auto* label = new QLabel(StringTable::Get(textId));
-    label->setBuddy(buddy);
-    return label;
-}
-
 QLineEdit* columnEdit(const char* name)
 {
     auto* edit = new QLineEdit;
@@ -70,10 +61,8 @@ bool column(const QString& name, int* index)
 } // namespace
 
 CalibrateIntensityDialog::CalibrateIntensityDialog(CImageDoc& doc, QWidget* parent)
-    : CModelessToolDialog(kTemplate, &doc, nullptr, parent), m_doc(&doc)
+    : CCalibrationToolDialog(kTemplate, kTextCaption, kMouseModePick, doc, parent)
 {
-    setWindowFlag(Qt::Tool);
-    setWindowTitle(StringTable::Get(kTextCaption));
     setObjectName("calibrateIntensity");
 
     auto* layout = new QVBoxLayout(this);
@@ -97,10 +86,10 @@ CalibrateIntensityDialog::CalibrateIntensityDialog(CImageDoc& doc, QWidget* pare
     m_cal2->setObjectName("calibrated2");
     grid->addWidget(new QLabel(StringTable::Get(kTextIntensity1)), 0, 1, Qt::AlignHCenter);
     grid->addWidget(new QLabel(StringTable::Get(kTextIntensity2)), 0, 2, Qt::AlignHCenter);
-    grid->addWidget(buddyLabel(kTextUncalibrated, m_uncal1), 1, 0);
+    grid->addWidget(dialogdata::Label(kTextUncalibrated, m_uncal1), 1, 0);
     grid->addWidget(m_uncal1, 1, 1);
     grid->addWidget(m_uncal2, 1, 2);
-    grid->addWidget(buddyLabel(kTextCalibrated, m_cal1), 2, 0);
+    grid->addWidget(dialogdata::Label(kTextCalibrated, m_cal1), 2, 0);
     grid->addWidget(m_cal1, 2, 1);
     grid->addWidget(m_cal2, 2, 2);
     layout->addLayout(grid);
@@ -112,28 +101,20 @@ CalibrateIntensityDialog::CalibrateIntensityDialog(CImageDoc& doc, QWidget* pare
     auto* columns = new QGridLayout;
     m_uncalColumn = columnEdit("uncalibratedColumn");
     m_calColumn = columnEdit("calibratedColumn");
-    columns->addWidget(buddyLabel(kTextUncalibratedColumn, m_uncalColumn), 0, 0);
+    columns->addWidget(dialogdata::Label(kTextUncalibratedColumn, m_uncalColumn), 0, 0);
     columns->addWidget(m_uncalColumn, 0, 1);
-    columns->addWidget(buddyLabel(kTextCalibratedColumn, m_calColumn), 1, 0);
+    columns->addWidget(dialogdata::Label(kTextCalibratedColumn, m_calColumn), 1, 0);
     columns->addWidget(m_calColumn, 1, 1);
     m_units = new QLineEdit;
     m_units->setObjectName("units");
-    columns->addWidget(buddyLabel(kTextUnits, m_units), 2, 0);
+    columns->addWidget(dialogdata::Label(kTextUnits, m_units), 2, 0);
     columns->addWidget(m_units, 2, 1, 1, 2);
     columns->setColumnStretch(2, 1);
     layout->addLayout(columns);
-    layout->addWidget(dialogdata::OkCancelHelp(this, [this] { OnHelp(); }));
-
-    m_savedDisplayUnCal = Opt(IntOpt::DisplayUnCal);
-    Opt(IntOpt::DisplayUnCal) = 1;
+    layout->addWidget(Buttons());
 }
 
-CalibrateIntensityDialog::~CalibrateIntensityDialog()
-{
-    if (m_modeSaved)
-        SetCurrentMouseMode(m_savedMode);
-    Opt(IntOpt::DisplayUnCal) = m_savedDisplayUnCal;
-}
+CalibrateIntensityDialog::~CalibrateIntensityDialog() = default;
 
 void CalibrateIntensityDialog::OnInitDialog()
 {
@@ -141,18 +122,15 @@ void CalibrateIntensityDialog::OnInitDialog()
     uncalibrated2 = g_lastUncalibrated2;
     uncalibratedColumn = g_lastUncalibratedColumn;
     calibratedColumn = g_lastCalibratedColumn;
-    if (m_doc) {
-        CCalibration& cal = m_doc->Calibration();
+    if (CImageDoc* doc = Doc()) {
+        CCalibration& cal = doc->Calibration();
         method = cal.intensityMethod;
         units = cal.intensityUnits;
         calibrated1 = cal.GetCalibratedIntensity(uncalibrated1);
         calibrated2 = cal.GetCalibratedIntensity(uncalibrated2);
     }
-    CModelessToolDialog::OnInitDialog();
+    CCalibrationToolDialog::OnInitDialog();
     clickCount = 0;
-    m_savedMode = CurrentMouseMode();
-    m_modeSaved = true;
-    SetCurrentMouseMode(kMouseModePick);
     nextField = StringTable::Get(kTextIntensity1);
     fillControls();
     UpdateControls();
@@ -234,32 +212,33 @@ void CalibrateIntensityDialog::accept()
 {
     if (!readControls(true))
         return;
-    if (!m_doc) {
-        CModelessToolDialog::reject();
+    CImageDoc* doc = Doc();
+    if (!doc) {
+        reject();
         return;
     }
     int r = 0;
     switch (method) {
     case 1:
-        r = CalibrateIntensity(*m_doc, uncalibrated1, uncalibrated2, calibrated1, calibrated2, units);
+        r = CalibrateIntensity(*doc, uncalibrated1, uncalibrated2, calibrated1, calibrated2, units);
         break;
     case 2: {
         int pixelColumn = 0, calibrated = 0;
         if (!column(uncalibratedColumn, &pixelColumn) || !column(calibratedColumn, &calibrated))
             return;
-        r = CalibrateIntensityFromWorksheet(*m_doc, pixelColumn, calibrated, units);
+        r = CalibrateIntensityFromWorksheet(*doc, pixelColumn, calibrated, units);
         break;
     }
     default:
-        r = UncalibrateIntensity(*m_doc, units);
+        r = UncalibrateIntensity(*doc, units);
         break;
     }
     if (r != 0)
         return;
-    m_doc->Calibration().intensityMethod = method < 0 ? 0 : method;
+    doc->Calibration().intensityMethod = method < 0 ? 0 : method;
     g_lastUncalibrated1 = uncalibrated1;
     g_lastUncalibrated2 = uncalibrated2;
     g_lastUncalibratedColumn = uncalibratedColumn;
     g_lastCalibratedColumn = calibratedColumn;
-    CModelessToolDialog::accept();
+    CCalibrationToolDialog::accept();
 }

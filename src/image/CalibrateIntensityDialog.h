@@ -3,9 +3,8 @@
 // calibration from two points or from two worksheet columns. While it is open the mouse
 // mode is the intensity pick, and each click on the image fills the next uncalibrated
 // value (or, with worksheet columns, appends the pixel value to the uncalibrated column).
-#include "framework/ToolDialog.h"
+#include "CalibrationToolDialog.h"
 
-#include <QPointer>
 #include <QString>
 
 class CImageDoc;
@@ -13,7 +12,7 @@ class QButtonGroup;
 class QLabel;
 class QLineEdit;
 
-class CalibrateIntensityDialog : public CModelessToolDialog {
+class CalibrateIntensityDialog : public CCalibrationToolDialog {
     Q_OBJECT
 public:
     static constexpr int kTemplate = 184;
@@ -46,7 +45,6 @@ private:
     void fillControls();
     void UpdateControls();
 
-    QPointer<CImageDoc> m_doc;
     QButtonGroup* m_method = nullptr;
     QLineEdit* m_uncal1 = nullptr;
     QLineEdit* m_uncal2 = nullptr;
@@ -56,7 +54,4 @@ private:
     QLineEdit* m_uncalColumn = nullptr;
     QLineEdit* m_calColumn = nullptr;
     QLabel* m_note = nullptr;
-    int m_savedMode = 0;
-    bool m_modeSaved = false;
-    int m_savedDisplayUnCal = 0;
 };

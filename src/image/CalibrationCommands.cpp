@@ -77,6 +77,18 @@ void openDialog(CImageDoc& doc, CModelessToolDialog* open, void (CImageDoc::*kee
     dlg->show();
 }
 
+// The open dialog a click on the image goes to; a click beside the image only beeps.
+template <class Dialog>
+Dialog* clickedDialog(CImageDoc& doc, CModelessToolDialog* open, const QPoint& image)
+{
+    auto* dlg = qobject_cast<Dialog*>(open);
+    if (dlg && !doc.IsPointInImage(image.x(), image.y())) {
+        Prompter().Beep();
+        return nullptr;
+    }
+    return dlg;
+}
+
 } // namespace
 
 int SetDistanceUnits(CImageDoc& doc, const QString& units) { return setUnits(doc, &CCalibration::distanceUnits, units); }
@@ -258,24 +270,12 @@ void OnCopyCalibrationsCommand(CDocTemplate& images)
 
 void IntensityCalibrationClick(CImageDoc& doc, const QPoint& image)
 {
-    auto* dlg = qobject_cast<CalibrateIntensityDialog*>(doc.IntensityCalibrationDlg());
-    if (!dlg)
-        return;
-    if (!doc.IsPointInImage(image.x(), image.y())) {
-        Prompter().Beep();
-        return;
-    }
-    dlg->OnImageClick(CImageDocMeasuredImage::For(doc).GetPixelValue(image.x(), image.y()) & 0xFFFF);
+    if (auto* dlg = clickedDialog<CalibrateIntensityDialog>(doc, doc.IntensityCalibrationDlg(), image))
+        dlg->OnImageClick(CImageDocMeasuredImage::For(doc).GetPixelValue(image.x(), image.y()) & 0xFFFF);
 }
 
 void DistanceCalibrationClick(CImageDoc& doc, const QPoint& image)
 {
-    auto* dlg = qobject_cast<CalibrateDistanceDialog*>(doc.DistanceCalibrationDlg());
-    if (!dlg)
-        return;
-    if (!doc.IsPointInImage(image.x(), image.y())) {
-        Prompter().Beep();
-        return;
-    }
-    dlg->OnImageClick(image);
+    if (auto* dlg = clickedDialog<CalibrateDistanceDialog>(doc, doc.DistanceCalibrationDlg(), image))
+        dlg->OnImageClick(image);
 }

@@ -18,6 +18,9 @@ constexpr int Control = 0x08;
 constexpr int MButton = 0x10;
 } // namespace viewmouse
 
+// The viewmouse bits of Qt's buttons and modifiers.
+int ViewMouseFlags(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers);
+
 struct CViewMouse {
     int flags = 0;  // viewmouse bits
     QPoint client;  // in the view's client area

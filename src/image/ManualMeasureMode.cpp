@@ -15,22 +15,6 @@ namespace {
 
 constexpr int kModeTrace = 3;
 
-int currentFlags()
-{
-    const Qt::MouseButtons buttons = QGuiApplication::mouseButtons();
-    const Qt::KeyboardModifiers modifiers = QGuiApplication::keyboardModifiers();
-    int f = 0;
-    if (buttons & Qt::LeftButton)
-        f |= viewmouse::LButton;
-    if (buttons & Qt::RightButton)
-        f |= viewmouse::RButton;
-    if (modifiers & Qt::ShiftModifier)
-        f |= viewmouse::Shift;
-    if (modifiers & Qt::ControlModifier)
-        f |= viewmouse::Control;
-    return f;
-}
-
 } // namespace
 
 CManualMeasureMode::CManualMeasureMode(CImageView& view) : m_view(view)
@@ -38,7 +22,7 @@ CManualMeasureMode::CManualMeasureMode(CImageView& view) : m_view(view)
     m_autoScroll.setSingleShot(true);
     m_autoScroll.setInterval(kAutoScrollMs);
     QObject::connect(&m_autoScroll, &QTimer::timeout, [this] {
-        m_lastFlags = currentFlags();
+        m_lastFlags = ViewMouseFlags(QGuiApplication::mouseButtons(), QGuiApplication::keyboardModifiers());
         step();
     });
 }

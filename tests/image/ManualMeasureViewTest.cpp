@@ -34,20 +34,7 @@ protected:
         Select({});
         ImageViewTest::TearDown();
     }
-    static void Select(std::initializer_list<int> entries)
-    {
-        MeasurementCatalogue& cat = TheMeasurementContext().Catalogue();
-        for (int i = 0; i < cat.Count(); ++i) {
-            cat[i].selected = false;
-            cat[i].column = -1;
-        }
-        int column = 0;
-        for (int e : entries) {
-            cat[e].selected = true;
-            cat[e].column = column++;
-        }
-        MaxTraceKind(TheMeasurementContext());
-    }
+    static void Select(std::initializer_list<int> entries) { SelectMeasurements(entries); }
     static std::vector<QPoint> Points() { return ManualClickHandler::Instance().Points(); }
     static void Move(QWidget* vp, const QPoint& at, Qt::MouseButtons buttons = Qt::NoButton)
     {

@@ -155,24 +155,9 @@ public:
     void Replay(const QString& script)
     {
         const QString macro = WriteMacro("replay.bas", script);
-        for (CDocument* d : app->DocManager().Documents()) {
-            d->SetModifiedFlag(false);
-            if (auto* m = qobject_cast<CMacroDoc*>(d); m && m->Editor())
-                m->Editor()->document()->setModified(false);
-        }
-        app->DocManager().CloseAllDocuments();
-        Flush();
-        app->ExitInstance();
-        app.reset();
-        Flush();
+        RestartProgram();
         // A program of its own would count its Tally from 0.
         TheMeasurementContext().Catalogue()[kMeasTally].SetCount(0);
-        app = std::make_unique<CTeskApp>();
-        MacroSupport::InstallDocuments(*app);
-        ASSERT_TRUE(app->InitInstance({"tesk"}));
-        MacroSupport::InstallHooks(*app);
-        frame = app->MainFrame();
-        router = frame->Router();
         ASSERT_EQ(app->runMacroFile(macro), 0);
         ASSERT_TRUE(WaitIdle());
     }

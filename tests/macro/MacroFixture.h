@@ -118,6 +118,27 @@ protected:
     }
     static CMacroView* ViewOf(CMacroDoc* doc) { return qobject_cast<CMacroView*>(doc->GetFirstView()); }
     bool Enabled(int id) { return router->Query(id).IsEnabled(); }
+    // The program ends without questions, and a fresh one of the same user (same settings)
+    // starts in its place.
+    void RestartProgram()
+    {
+        for (CDocument* d : app->DocManager().Documents()) {
+            d->SetModifiedFlag(false);
+            if (auto* m = qobject_cast<CMacroDoc*>(d); m && m->Editor())
+                m->Editor()->document()->setModified(false);
+        }
+        app->DocManager().CloseAllDocuments();
+        Flush();
+        app->ExitInstance();
+        app.reset();
+        Flush();
+        app = std::make_unique<CTeskApp>();
+        MacroSupport::InstallDocuments(*app);
+        ASSERT_TRUE(app->InitInstance(startArgs));
+        MacroSupport::InstallHooks(*app);
+        frame = app->MainFrame();
+        router = frame->Router();
+    }
 
     QStringList startArgs{"tesk"};
     ScriptedPrompter prompter;

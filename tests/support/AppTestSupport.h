@@ -37,24 +37,18 @@ inline void ShutDownApp(std::unique_ptr<CTeskApp>& app)
     clearSettings();
 }
 
-// A Basic Long array, as a macro passes one to an automation method.
-inline QVariant LongArray(std::initializer_list<int> values)
+// A Basic array of `type`, as a macro passes one to an automation method.
+template <class T>
+QVariant BasicArray(basic::Type type, std::initializer_list<T> values)
 {
-    basic::ArrayRef a = basic::ArrayRef::Make(basic::Type::Long, 0, int(values.size()) - 1);
+    basic::ArrayRef a = basic::ArrayRef::Make(type, 0, int(values.size()) - 1);
     int k = 0;
-    for (int v : values)
-        a.setElement(k++, basic::Value::Long(v));
+    for (T v : values)
+        a.setElement(k++, type == basic::Type::Double ? basic::Value::Double(double(v)) : basic::Value::Long(int64_t(v)));
     return QVariant::fromValue(a);
 }
 
-// A Basic Double array.
-inline QVariant DoubleArray(std::initializer_list<double> values)
-{
-    basic::ArrayRef a = basic::ArrayRef::Make(basic::Type::Double, 0, int(values.size()) - 1);
-    int k = 0;
-    for (double v : values)
-        a.setElement(k++, basic::Value::Double(v));
-    return QVariant::fromValue(a);
-}
+inline QVariant LongArray(std::initializer_list<int> values) { return BasicArray(basic::Type::Long, values); }
+inline QVariant DoubleArray(std::initializer_list<double> values) { return BasicArray(basic::Type::Double, values); }
 
 } // namespace testsupport
