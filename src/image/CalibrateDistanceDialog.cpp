@@ -156,7 +156,7 @@ void CalibrateDistanceDialog::OnInitDialog()
     UpdateControls();
 }
 
-bool CalibrateDistanceDialog::readControls(bool report)
+bool CalibrateDistanceDialog::ReadControls(bool report)
 {
     bool ok = readPoint(m_oldX, m_oldY, &oldPoint, report, true);
     ok = readPoint(m_newX, m_newY, &newCoordinate, report, ok);
@@ -196,7 +196,7 @@ void CalibrateDistanceDialog::fillControls()
 
 void CalibrateDistanceDialog::UpdateControls()
 {
-    readControls(false);
+    ReadControls(false);
     for (QLineEdit* e : {m_oldX, m_oldY, m_newX, m_newY})
         e->setEnabled(method == 1);
     m_oldDistance->setEnabled(method == 2);
@@ -208,7 +208,7 @@ void CalibrateDistanceDialog::UpdateControls()
 
 void CalibrateDistanceDialog::OnImageClick(const QPoint& image)
 {
-    readControls(false);
+    ReadControls(false);
     switch (method) {
     case 0:
         method = 1;
@@ -238,35 +238,28 @@ void CalibrateDistanceDialog::OnImageClick(const QPoint& image)
     UpdateControls();
 }
 
-void CalibrateDistanceDialog::accept()
+int CalibrateDistanceDialog::Apply(CImageDoc& doc)
 {
-    if (!readControls(true))
-        return;
-    CImageDoc* doc = Doc();
-    if (!doc) {
-        reject();
-        return;
-    }
     int r = 0;
     switch (method) {
     case 1:
-        r = CalibrateTranslation(*doc, oldPoint.x(), oldPoint.y(), newCoordinate.x(), newCoordinate.y(), distanceUnits,
+        r = CalibrateTranslation(doc, oldPoint.x(), oldPoint.y(), newCoordinate.x(), newCoordinate.y(), distanceUnits,
                                  areaUnits);
         break;
     case 2:
-        r = CalibrateScaling(*doc, oldDistance, newDistance, distanceUnits, areaUnits);
+        r = CalibrateScaling(doc, oldDistance, newDistance, distanceUnits, areaUnits);
         break;
     case 3:
-        r = CalibrateXYThreePointsFromPoints(*doc, uncalibrated, calibrated, distanceUnits, areaUnits);
+        r = CalibrateXYThreePointsFromPoints(doc, uncalibrated, calibrated, distanceUnits, areaUnits);
         break;
     default:
-        r = UncalibrateXY(*doc, distanceUnits, areaUnits);
+        r = UncalibrateXY(doc, distanceUnits, areaUnits);
         break;
     }
     if (r != 0)
-        return;
+        return r;
     // Kept only once applied, after the undo snapshot: Undo brings the old ones back too.
     for (int i = 0; i < 3; ++i)
-        doc->Calibration().referencePoints[std::size_t(i)] = {uncalibrated[i].x(), uncalibrated[i].y()};
-    CCalibrationToolDialog::accept();
+        doc.Calibration().referencePoints[std::size_t(i)] = {uncalibrated[i].x(), uncalibrated[i].y()};
+    return 0;
 }

@@ -36,11 +36,10 @@ public:
 
 protected:
     void OnInitDialog() override;
-    // OK: applies the method through the image's automation work; stays open on a failure.
-    void accept() override;
+    bool ReadControls(bool report) override;
+    int Apply(CImageDoc& doc) override;
 
 private:
-    bool readControls(bool report);
     void fillControls();
     void UpdateControls();
 

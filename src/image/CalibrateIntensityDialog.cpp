@@ -47,15 +47,15 @@ QLineEdit* columnEdit(const char* name)
 }
 
 // The zero-based column a name gives; a bad name is told with the name itself.
-bool column(const QString& name, int* index)
+int column(const QString& name, int* index)
 {
     int error = 0;
     *index = ParseColumnName(name, &error);
     if (error) {
         ReportErrorWithText(kMsgBadColumnName, name);
-        return false;
+        return kMsgBadColumnName;
     }
-    return true;
+    return 0;
 }
 
 } // namespace
@@ -136,7 +136,7 @@ void CalibrateIntensityDialog::OnInitDialog()
     UpdateControls();
 }
 
-bool CalibrateIntensityDialog::readControls(bool report)
+bool CalibrateIntensityDialog::ReadControls(bool report)
 {
     bool ok = dialogdata::Read(m_uncal1, &uncalibrated1, report);
     if (ok || !report)
@@ -168,7 +168,7 @@ void CalibrateIntensityDialog::fillControls()
 
 void CalibrateIntensityDialog::UpdateControls()
 {
-    readControls(false);
+    ReadControls(false);
     const bool twoPoints = method == 1, columns = method == 2;
     for (QLineEdit* e : {m_uncal2, m_uncal1, m_cal1, m_cal2})
         e->setEnabled(twoPoints);
@@ -178,11 +178,11 @@ void CalibrateIntensityDialog::UpdateControls()
 
 void CalibrateIntensityDialog::OnImageClick(int pixelValue)
 {
-    readControls(false);
+    ReadControls(false);
     if (method == 2) {
         CMeasurementContext& ctx = TheMeasurementContext();
         int col = 0;
-        if (!column(uncalibratedColumn, &col))
+        if (column(uncalibratedColumn, &col) != 0)
             return;
         IMeasurementSink* sheet = ctx.Sheet(true);
         if (!sheet)
@@ -208,37 +208,32 @@ void CalibrateIntensityDialog::OnImageClick(int pixelValue)
     ++clickCount;
 }
 
-void CalibrateIntensityDialog::accept()
+int CalibrateIntensityDialog::Apply(CImageDoc& doc)
 {
-    if (!readControls(true))
-        return;
-    CImageDoc* doc = Doc();
-    if (!doc) {
-        reject();
-        return;
-    }
     int r = 0;
     switch (method) {
     case 1:
-        r = CalibrateIntensity(*doc, uncalibrated1, uncalibrated2, calibrated1, calibrated2, units);
+        r = CalibrateIntensity(doc, uncalibrated1, uncalibrated2, calibrated1, calibrated2, units);
         break;
     case 2: {
         int pixelColumn = 0, calibrated = 0;
-        if (!column(uncalibratedColumn, &pixelColumn) || !column(calibratedColumn, &calibrated))
-            return;
-        r = CalibrateIntensityFromWorksheet(*doc, pixelColumn, calibrated, units);
+        r = column(uncalibratedColumn, &pixelColumn);
+        if (r == 0)
+            r = column(calibratedColumn, &calibrated);
+        if (r == 0)
+            r = CalibrateIntensityFromWorksheet(doc, pixelColumn, calibrated, units);
         break;
     }
     default:
-        r = UncalibrateIntensity(*doc, units);
+        r = UncalibrateIntensity(doc, units);
         break;
     }
     if (r != 0)
-        return;
-    doc->Calibration().intensityMethod = method < 0 ? 0 : method;
+        return r;
+    doc.Calibration().intensityMethod = method < 0 ? 0 : method;
     g_lastUncalibrated1 = uncalibrated1;
     g_lastUncalibrated2 = uncalibrated2;
     g_lastUncalibratedColumn = uncalibratedColumn;
     g_lastCalibratedColumn = calibratedColumn;
-    CCalibrationToolDialog::accept();
+    return 0;
 }

@@ -36,12 +36,10 @@ public:
 
 protected:
     void OnInitDialog() override;
-    // OK: applies the method through the image's automation work; stays open on a failure.
-    void accept() override;
+    bool ReadControls(bool report) override;
+    int Apply(CImageDoc& doc) override;
 
 private:
-    // Controls to fields; false at the first edit that does not read (told when `report`).
-    bool readControls(bool report);
     void fillControls();
     void UpdateControls();
 

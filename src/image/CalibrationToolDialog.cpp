@@ -32,6 +32,18 @@ void CCalibrationToolDialog::OnInitDialog()
     SetCurrentMouseMode(m_mode);
 }
 
+void CCalibrationToolDialog::accept()
+{
+    if (!ReadControls(true))
+        return;
+    if (!m_doc) {
+        reject();
+        return;
+    }
+    if (Apply(*m_doc) == 0)
+        CModelessToolDialog::accept();
+}
+
 QDialogButtonBox* CCalibrationToolDialog::Buttons()
 {
     return dialogdata::OkCancelHelp(this, [this] { OnHelp(); });

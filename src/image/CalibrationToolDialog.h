@@ -18,6 +18,13 @@ public:
 protected:
     // The base opening, then the dialog's mouse mode.
     void OnInitDialog() override;
+    // OK: the controls read, the chosen method applied to the image; a failure of either
+    // keeps the dialog open so that the user can correct the values.
+    void accept() override;
+    // Controls to fields; false at the first edit that does not read (told when `report`).
+    virtual bool ReadControls(bool report) = 0;
+    // The chosen method applied through the image's calibration work: 0 or its message id.
+    virtual int Apply(CImageDoc& doc) = 0;
     CImageDoc* Doc() const { return m_doc; }
     QDialogButtonBox* Buttons();
 

@@ -61,12 +61,7 @@ protected:
     void SetUp() override
     {
         testsupport::clearSettings();
-        app = std::make_unique<CTeskApp>();
-        MacroSupport::InstallDocuments(*app);
-        ASSERT_TRUE(app->InitInstance(startArgs));
-        MacroSupport::InstallHooks(*app);
-        frame = app->MainFrame();
-        router = frame->Router();
+        StartProgram();
         dir = testsupport::freshDir("macro");
     }
     void TearDown() override
@@ -132,6 +127,10 @@ protected:
         app->ExitInstance();
         app.reset();
         Flush();
+        StartProgram();
+    }
+    void StartProgram()
+    {
         app = std::make_unique<CTeskApp>();
         MacroSupport::InstallDocuments(*app);
         ASSERT_TRUE(app->InitInstance(startArgs));
