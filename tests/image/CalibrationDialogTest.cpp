@@ -212,9 +212,13 @@ TEST_F(CalibrationDialogTest, WorksheetColumnsCollectClicksAndMustMatchInLength)
     EXPECT_EQ(IntensityDialog(doc), dlg);
     EXPECT_EQ(ShownCount(prompter, kMsgBadColumnName), 1);
     EXPECT_TRUE(messagesContain("'Z9'"));
-    ClickImage(doc, {0, 0}); // the name is checked before anything is written
-    EXPECT_EQ(ShownCount(prompter, kMsgBadColumnName), 1);
     Edit(dlg, "calibratedColumn")->setText("b");
+    // A click checks its column's name before anything is written.
+    Edit(dlg, "uncalibratedColumn")->setText("9");
+    ClickImage(doc, {2, 2});
+    EXPECT_EQ(ShownCount(prompter, kMsgBadColumnName), 2);
+    EXPECT_EQ(ws->GetColumnLength(0), 3);
+    Edit(dlg, "uncalibratedColumn")->setText("A");
 
     ws->PutCellNumber(1, 2, 4.0);
     ASSERT_TRUE(CRecorder::Instance().StartRecording());
