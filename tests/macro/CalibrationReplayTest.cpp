@@ -155,7 +155,7 @@ public:
     void Replay(const QString& script)
     {
         const QString macro = WriteMacro("replay.bas", script);
-        RestartProgram();
+        StartAgain();
         // A program of its own would count its Tally from 0.
         TheMeasurementContext().Catalogue()[kMeasTally].SetCount(0);
         ASSERT_EQ(app->runMacroFile(macro), 0);

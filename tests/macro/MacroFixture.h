@@ -115,7 +115,7 @@ protected:
     bool Enabled(int id) { return router->Query(id).IsEnabled(); }
     // The program ends without questions, and a fresh one of the same user (same settings)
     // starts in its place.
-    void RestartProgram()
+    void StartAgain()
     {
         for (CDocument* d : app->DocManager().Documents()) {
             d->SetModifiedFlag(false);

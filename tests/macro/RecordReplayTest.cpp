@@ -100,8 +100,21 @@ TEST_F(MacroTest, RecordedWorkReplaysInAFreshProgram)
 
     // A fresh program, started by the same user (same settings), runs the recorded macro.
     const QString macro = WriteMacro("replay.bas", script);
-    RestartProgram();
+    for (CDocument* d : app->DocManager().Documents()) {
+        d->SetModifiedFlag(false);
+        if (auto* m = qobject_cast<CMacroDoc*>(d); m && m->Editor())
+            m->Editor()->document()->setModified(false);
+    }
+    app->DocManager().CloseAllDocuments();
+    Flush();
+    app->ExitInstance();
+    app.reset();
+    Flush();
     QFile::remove(saved);
+    app = std::make_unique<CTeskApp>();
+    MacroSupport::InstallDocuments(*app);
+    ASSERT_TRUE(app->InitInstance({"tesk"}));
+    MacroSupport::InstallHooks(*app);
 
     ASSERT_EQ(app->runMacroFile(macro), 0);
     ASSERT_TRUE(WaitIdle());

@@ -9,9 +9,12 @@
 #include "TestSupport.h"
 
 #include <QCoreApplication>
+#include <QImage>
+#include <QPainter>
 #include <QVariant>
 #include <initializer_list>
 #include <memory>
+#include <vector>
 
 namespace testsupport {
 
@@ -37,18 +40,40 @@ inline void ShutDownApp(std::unique_ptr<CTeskApp>& app)
     clearSettings();
 }
 
-// A Basic array of `type`, as a macro passes one to an automation method.
-template <class T>
-QVariant BasicArray(basic::Type type, std::initializer_list<T> values)
+// Three bright objects on a 64 x 48 dark ground, in raster order: a 10 x 6 rectangle at
+// (4, 4) of 200 grey, two 3 x 3 squares that touch diagonally into one, a disc at (50, 36).
+inline QImage ThreeObjectsImage()
 {
-    basic::ArrayRef a = basic::ArrayRef::Make(type, 0, int(values.size()) - 1);
-    int k = 0;
-    for (T v : values)
-        a.setElement(k++, type == basic::Type::Double ? basic::Value::Double(double(v)) : basic::Value::Long(int64_t(v)));
-    return QVariant::fromValue(a);
+    QImage img(64, 48, QImage::Format_RGB888);
+    img.fill(QColor(10, 10, 10));
+    QPainter p(&img);
+    p.fillRect(4, 4, 10, 6, QColor(200, 200, 200));
+    p.fillRect(30, 20, 3, 3, QColor(250, 250, 250));
+    p.fillRect(33, 23, 3, 3, QColor(250, 250, 250));
+    p.setBrush(QColor(180, 180, 180));
+    p.setPen(Qt::NoPen);
+    p.drawEllipse(QPoint(50, 36), 6, 6);
+    return img;
 }
 
-inline QVariant LongArray(std::initializer_list<int> values) { return BasicArray(basic::Type::Long, values); }
-inline QVariant DoubleArray(std::initializer_list<double> values) { return BasicArray(basic::Type::Double, values); }
+// A Basic Long array, as a macro passes one to an automation method.
+inline QVariant LongArray(const std::vector<int>& values)
+{
+    basic::ArrayRef a = basic::ArrayRef::Make(basic::Type::Long, 0, int(values.size()) - 1);
+    int k = 0;
+    for (int v : values)
+        a.setElement(k++, basic::Value::Long(v));
+    return QVariant::fromValue(a);
+}
+inline QVariant LongArray(std::initializer_list<int> values) { return LongArray(std::vector<int>(values)); }
+
+inline QVariant DoubleArray(std::initializer_list<double> values)
+{
+    basic::ArrayRef a = basic::ArrayRef::Make(basic::Type::Double, 0, int(values.size()) - 1);
+    int k = 0;
+    for (double v : values)
+        a.setElement(k++, basic::Value::Double(v));
+    return QVariant::fromValue(a);
+}
 
 } // namespace testsupport
