@@ -23,7 +23,7 @@ int main(int argc, char** argv)
     MacroSupport::InstallDocuments(app);
     if (!app.InitInstance(QCoreApplication::arguments())) {
         app.ExitInstance();
-        return 1;
+        return app.StartupExitCode();
     }
     MacroSupport::InstallHooks(app);
     qapp.exec();

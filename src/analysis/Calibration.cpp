@@ -386,9 +386,12 @@ int CCalibration::Save(const QString& imagePath, const AnalysisProgress& progres
     const int n = m_maxIntensities;
     text += "[Calibration]\n";
     line("FileVersion", "3");
-    line("DistanceUnits", distanceUnits.toUtf8());
-    line("AreaUnits", areaUnits.toUtf8());
-    line("IntensityUnits", intensityUnits.toUtf8());
+    // A unit text is one value line: a line break in it (an old record may hold one) would
+    // begin keys of its own and hide the real ones.
+    auto unit = [](QString u) { return u.replace('\r', ' ').replace('\n', ' ').toUtf8(); };
+    line("DistanceUnits", unit(distanceUnits));
+    line("AreaUnits", unit(areaUnits));
+    line("IntensityUnits", unit(intensityUnits));
     line("XYCalibrated", m_xyCalibrated ? "1" : "0");
     line("IntensityCalibrated", m_intensityCalibrated ? "1" : "0");
     line("MaxIntensities", QByteArray::number(n));

@@ -22,6 +22,10 @@ namespace {
 constexpr int kMaxColumns = 256;
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
+// The band of a line intensity measurement, in pixels: a stored width outside 1..50 is held
+// at the nearer end.
+int LineIntensityWidth() { return OptWithin(IntOpt::LineIntenWidth, 1, 50); }
+
 constexpr unsigned T = kModeTrace, K = kModeTrack, F = kModeFill, A = kModeAuto;
 constexpr int kPoint = 20725, kLine = 20513, kArea = 20038, kSpecial = 20815;
 
@@ -349,7 +353,7 @@ public:
         const int planeIndex = OptClamped(IntOpt::SourceOverlay, 0, 4);
         KitBitmap* plane = doc->Plane(planeIndex);
         CCalibration& cal = doc->Calibration();
-        const int width = OptClamped(IntOpt::LineIntenWidth, 1, 50);
+        const int width = LineIntensityWidth();
         CIntPoint step{0, 1};
         if (p1.x != p2.x) {
             const long long s = (static_cast<long long>(p1.y) - p2.y) * 100 / (static_cast<long long>(p1.x) - p2.x);
@@ -395,7 +399,7 @@ public:
     int MeasureObject(CMeasurementContext& ctx, int) override
     {
         // The band of a wide line is repainted; nothing is written.
-        if (ctx.GetTracePointCount() >= 2 && OptClamped(IntOpt::LineIntenWidth, 1, 50) != 1 && ctx.measuredDocument)
+        if (ctx.GetTracePointCount() >= 2 && LineIntensityWidth() != 1 && ctx.measuredDocument)
             ctx.measuredDocument->InvalidateView();
         return 0;
     }

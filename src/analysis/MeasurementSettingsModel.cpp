@@ -21,13 +21,14 @@ constexpr int kModeNames[][2] = {{int(kModeTrace), 20150}, {int(kModeFill), 2017
                                  {int(kModeTrack), 20978}};
 
 // The fields of the option pages: the option each shows, its range (a stored value outside
-// it opens as the default) or whether it is a check.
+// it opens as the default, or at the nearer end for a size) or whether it is a check.
 struct Binding {
     int page;
     IntOpt option;
     int CMeasurementSettingsModel::*field;
     int lo = INT_MIN, hi = INT_MAX;
     bool flag = false;
+    bool size = false;
 };
 using M = CMeasurementSettingsModel;
 const Binding kBindings[] = {
@@ -41,7 +42,7 @@ const Binding kBindings[] = {
     {M::Fill, IntOpt::FloodManualLevel, &M::floodManualLevel},
     {M::Fill, IntOpt::FloodAutoLevel, &M::floodAutoLevel},
     {M::Trace, IntOpt::XYContinuous, &M::xyContinuous, INT_MIN, INT_MAX, true},
-    {M::Trace, IntOpt::LineIntenWidth, &M::lineWidth, 1, 50},
+    {M::Trace, IntOpt::LineIntenWidth, &M::lineWidth, 1, 50, false, true},
     {M::Tracking, IntOpt::TrackingGridOriginX, &M::gridOriginX},
     {M::Tracking, IntOpt::TrackingGridOriginY, &M::gridOriginY},
     {M::Tracking, IntOpt::TrackingGridSpacingX, &M::gridSpacingX},
@@ -108,7 +109,8 @@ void CMeasurementSettingsModel::loadPage(int page)
         for (const Binding& b : kBindings)
             if (b.page == page) {
                 int& field = this->*b.field;
-                field = b.flag ? Opt(b.option) != 0 : OptClamped(b.option, b.lo, b.hi);
+                field = b.flag ? Opt(b.option) != 0
+                        : b.size ? OptWithin(b.option, b.lo, b.hi) : OptClamped(b.option, b.lo, b.hi);
             }
         break;
     }

@@ -2,6 +2,7 @@
 
 #include "ColumnSelectDialog.h"
 #include "Measurement.h"
+#include "OverlayCombo.h"
 
 #include "core/ErrorReport.h"
 #include "core/StringTable.h"
@@ -21,10 +22,12 @@
 #include <QMetaObject>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <climits>
 
 namespace {
@@ -61,12 +64,18 @@ QSpinBox* spin(int lo, int hi, int value)
     return s;
 }
 
+// A label whose mnemonic takes the focus to `buddy`.
+QLabel* buddyLabel(const QString& text, QWidget* buddy)
+{
+    auto* label = new QLabel(text);
+    label->setBuddy(buddy);
+    return label;
+}
+
 QComboBox* overlayCombo(int selected)
 {
     auto* c = new QComboBox;
-    for (int i = 0; i < kOverlayCount; ++i)
-        c->addItem(T(kIdsOverlayName1 + i));
-    c->setCurrentIndex(selected);
+    FillOverlayCombo(c, selected);
     return c;
 }
 
@@ -182,9 +191,7 @@ QWidget* CMeasurementSettingsSheet::makeOverlaysPage()
     m_labeling->setObjectName("labelingOverlay");
     int row = 0;
     for (auto [id, combo] : {std::pair{26120, m_source}, std::pair{26121, m_majMin}, std::pair{26122, m_labeling}}) {
-        auto* label = new QLabel(T(id));
-        label->setBuddy(combo);
-        grid->addWidget(label, row, 0);
+        grid->addWidget(buddyLabel(T(id), combo), row, 0);
         grid->addWidget(combo, row++, 1);
     }
     m_numbers = new QCheckBox(T(26123));
@@ -239,11 +246,9 @@ QWidget* CMeasurementSettingsSheet::makeTracePage()
     layout->addWidget(points);
     auto* line = new QGroupBox(T(26133));
     auto* lineLayout = new QHBoxLayout(line);
-    auto* widthLabel = new QLabel(T(26134));
     m_lineWidth = spin(1, 50, m_model.lineWidth);
     m_lineWidth->setObjectName("lineWidth");
-    widthLabel->setBuddy(m_lineWidth);
-    lineLayout->addWidget(widthLabel);
+    lineLayout->addWidget(buddyLabel(T(26134), m_lineWidth));
     lineLayout->addWidget(m_lineWidth);
     layout->addWidget(line);
     auto* tally = new QPushButton(T(26135));
@@ -279,12 +284,12 @@ QWidget* CMeasurementSettingsSheet::makeTrackingPage()
     m_originY = spin(INT_MIN, INT_MAX, m_model.gridOriginY);
     m_spacingX = spin(INT_MIN, INT_MAX, m_model.gridSpacingX);
     m_spacingY = spin(INT_MIN, INT_MAX, m_model.gridSpacingY);
-    gridLayout->addWidget(new QLabel(T(26157)), 0, 0);
+    gridLayout->addWidget(buddyLabel(T(26157), m_originX), 0, 0);
     gridLayout->addWidget(new QLabel(T(26158)), 0, 1);
     gridLayout->addWidget(m_originX, 0, 2);
     gridLayout->addWidget(new QLabel(T(26159)), 0, 3);
     gridLayout->addWidget(m_originY, 0, 4);
-    gridLayout->addWidget(new QLabel(T(26160)), 1, 0);
+    gridLayout->addWidget(buddyLabel(T(26160), m_spacingX), 1, 0);
     gridLayout->addWidget(new QLabel(T(26158)), 1, 1);
     gridLayout->addWidget(m_spacingX, 1, 2);
     gridLayout->addWidget(new QLabel(T(26159)), 1, 3);
@@ -299,10 +304,10 @@ QWidget* CMeasurementSettingsSheet::makeTrackingPage()
     m_stability = spin(1, 200, m_model.trackingStability);
     m_speed->setObjectName("trackingSpeed");
     m_stability->setObjectName("trackingStability");
-    tuning->addWidget(new QLabel(T(26162)), 0, 0);
+    tuning->addWidget(buddyLabel(T(26162), m_speed), 0, 0);
     tuning->addWidget(m_speed, 0, 1);
     tuning->addWidget(new QLabel(T(26163)), 0, 2);
-    tuning->addWidget(new QLabel(T(26164)), 1, 0);
+    tuning->addWidget(buddyLabel(T(26164), m_stability), 1, 0);
     tuning->addWidget(m_stability, 1, 1);
     tuning->addWidget(new QLabel(T(26165)), 1, 2);
     layout->addLayout(tuning);
@@ -344,6 +349,13 @@ void CMeasurementSettingsSheet::fillList()
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
         item->setCheckState(0, m_model.IsChecked(entry) ? Qt::Checked : Qt::Unchecked);
     }
+    // Every column as wide as its widest text, and the list wide enough to show them all.
+    int total = 2 * m_list->frameWidth() + m_list->verticalScrollBar()->sizeHint().width();
+    for (int c = 0; c < m_list->columnCount(); ++c) {
+        m_list->resizeColumnToContents(c);
+        total += m_list->columnWidth(c);
+    }
+    m_list->setMinimumWidth(std::max(m_list->minimumWidth(), total));
     QTreeWidgetItem* again = currentEntry >= 0 ? ItemOf(currentEntry) : m_list->topLevelItem(0);
     if (again) {
         m_list->setCurrentItem(again);

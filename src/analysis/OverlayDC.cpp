@@ -134,29 +134,7 @@ void COverlayDC::Changed()
     m_plane->SetModified(true);
 }
 
-void COverlayDC::Span(int y, int x0, int x1, bool set)
-{
-    std::uint8_t* row = m_plane->PackedRowForWrite(y);
-    if (!row)
-        return;
-    x0 = std::max(x0, 0);
-    x1 = std::min(x1, m_plane->Width() - 1);
-    if (x0 > x1)
-        return;
-    const int b0 = x0 >> 3, b1 = x1 >> 3;
-    const auto head = std::uint8_t(0xFF >> (x0 & 7));
-    const auto tail = std::uint8_t(0xFF << (7 - (x1 & 7)));
-    auto apply = [&](int i, std::uint8_t mask) {
-        row[i] = set ? std::uint8_t(row[i] | mask) : std::uint8_t(row[i] & ~mask);
-    };
-    if (b0 == b1) {
-        apply(b0, std::uint8_t(head & tail));
-        return;
-    }
-    apply(b0, head);
-    std::fill(row + b0 + 1, row + b1, set ? std::uint8_t(0xFF) : std::uint8_t(0));
-    apply(b1, tail);
-}
+void COverlayDC::Span(int y, int x0, int x1, bool set) { m_plane->PutSpan(y, x0, x1, set); }
 
 void COverlayDC::DrawLine(const QPoint* from, const QPoint* to, int width, KitColorRef color)
 {

@@ -4,8 +4,10 @@
 #include "core/MessageFormat.h"
 #include "core/MessageIds.h"
 #include "core/StringTable.h"
+#include "framework/ToolbarIcons.h"
 
 #include <QDialogButtonBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -14,20 +16,40 @@ CAboutDialog::CAboutDialog(QWidget* parent) : QDialog(parent), m_diagnostics(new
 {
     const QString product = StringTable::Get(kTextProductName);
     setWindowTitle(FormatMessageText(StringTable::Get(22013), {product}));
-    auto* layout = new QVBoxLayout(this);
+    // The program's mark beside its texts, the buttons apart below them.
+    auto* icon = new QLabel;
+    icon->setObjectName("ProgramIcon");
+    icon->setPixmap(ToolbarIcons::ProgramIcon().pixmap(QSize(48, 48)));
+    icon->setAlignment(Qt::AlignTop | Qt::AlignHCenter);
     auto* name = new QLabel(product);
+    name->setObjectName("ProductName");
     QFont f = name->font();
     f.setBold(true);
     f.setPointSizeF(f.pointSizeF() * 1.4);
     name->setFont(f);
-    layout->addWidget(name);
     auto* version = new QLabel(VersionText());
     version->setObjectName("Version1006");
-    layout->addWidget(version);
-    layout->addWidget(new QLabel(StringTable::Get(kTextCompanyName)));
+    auto* company = new QLabel(StringTable::Get(kTextCompanyName));
+    company->setObjectName("CompanyName");
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(6);
+    texts->addWidget(name);
+    texts->addSpacing(4);
+    texts->addWidget(version);
+    texts->addWidget(company);
+    texts->addStretch();
+    auto* top = new QHBoxLayout;
+    top->setSpacing(18);
+    top->addWidget(icon);
+    top->addLayout(texts, 1);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok);
     buttons->addButton(m_diagnostics, QDialogButtonBox::ActionRole);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(18, 18, 18, 12);
+    layout->setSpacing(18);
+    layout->addLayout(top);
     layout->addWidget(buttons);
+    setMinimumWidth(360);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(m_diagnostics, &QPushButton::clicked, this, [this] {
         if (m_showDiagnostics)

@@ -489,9 +489,8 @@ QObject* CApplication::OpenWorksheet(const QString& path)
 
 QObject* CApplication::GetWorksheetDataSheet()
 {
-    // The worksheet does not hand out its spreadsheet object yet.
-    GetWorksheet();
-    return nullptr;
+    auto* sheet = qobject_cast<CWorksheetDoc*>(GetWorksheet());
+    return sheet ? sheet->DataSheetObject() : nullptr;
 }
 
 QString CApplication::GetExeFileDirectory() { return GetProgramDirectory(); }

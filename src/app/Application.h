@@ -82,8 +82,6 @@ public:
     // The program's own instance, used by the menu commands.
     static CApplication& Instance();
 
-    QString Holder() const { return m_holder; }
-    void SetHolder(const QString& holder) { m_holder = holder; }
 
     TESK_APP_LONG_PROPERTY(CursorWindowShape, CursorWindowShape)
     TESK_APP_BOOL_PROPERTY(XYContinuous, XYContinuous)

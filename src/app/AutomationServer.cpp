@@ -3,6 +3,8 @@
 #include "Application.h"
 #include "TeskApp.h"
 
+#include "core/ErrorReport.h"
+#include "core/MacroState.h"
 #include "framework/Document.h"
 #include "framework/ObjectHandles.h"
 #include "framework/PumpHelper.h"
@@ -11,6 +13,7 @@
 #include "core/SafeFile.h"
 #include "image/ImageAutomation.h"
 #include "image/ImageDoc.h"
+#include "worksheet/DataSheetAutomation.h"
 #include "worksheet/WorksheetDoc.h"
 
 #include <QCoreApplication>
@@ -18,6 +21,7 @@
 #include <QDBusError>
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
+#include <QDBusReply>
 #include <QDBusServiceWatcher>
 #include <QDBusVariant>
 #include <QDir>
@@ -33,12 +37,15 @@
 
 const QString CAutomationServer::kServiceName = QStringLiteral("Velmora.Application");
 const QString CAutomationServer::kInterface = QStringLiteral("Velmora.Application");
+const QString CAutomationServer::kErrorName = QStringLiteral("Velmora.Error.Message");
+const QString CAutomationServer::kBusHolder = QStringLiteral("bus");
 
 namespace {
 CAutomationServer* g_server = nullptr;
 
 const QString kImagePrefix = QStringLiteral("/Image/");
 const QString kWorksheetPath = QStringLiteral("/Worksheet");
+const QString kDataSheetPath = QStringLiteral("/Worksheet/Data");
 const QString kApplicationPath = QStringLiteral("/Application");
 const QString kFactoryPath = QStringLiteral("/Factory");
 const QString kNothing = QStringLiteral("/");
@@ -51,6 +58,8 @@ QString interfaceFor(const QString& path)
         return QStringLiteral("Velmora.Image");
     if (path == kWorksheetPath)
         return QStringLiteral("Velmora.Worksheet");
+    if (path == kDataSheetPath)
+        return QStringLiteral("Velmora.DataSheet");
     if (path == kFactoryPath)
         return QStringLiteral("Velmora.Factory");
     return QStringLiteral("Velmora.Application");
@@ -210,6 +219,22 @@ QString pathArgument(const QVariant& in, bool* ok)
 }
 
 QString xmlEscape(const QString& s) { return s.toHtmlEscaped(); }
+
+// The exported method of that name (any letter case) that takes `inputs` arguments.
+QMetaMethod findMethod(const QMetaObject* meta, const QString& member, int inputs)
+{
+    for (int i = QObject::staticMetaObject.methodCount(); i < meta->methodCount(); ++i) {
+        const QMetaMethod m = meta->method(i);
+        if (!exported(m) || QString::fromLatin1(m.name()).compare(member, Qt::CaseInsensitive) != 0)
+            continue;
+        int n = 0;
+        for (int a = 0; a < m.parameterCount(); ++a)
+            n += busType(m.parameterTypeName(a)).out ? 0 : 1;
+        if (n == inputs)
+            return m;
+    }
+    return QMetaMethod();
+}
 } // namespace
 
 CAutomationServer* AutomationServer() { return g_server; }
@@ -217,15 +242,13 @@ CAutomationServer* AutomationServer() { return g_server; }
 void SetAutomationServer(CAutomationServer* server) { g_server = server; }
 
 CAutomationServer::CAutomationServer(QObject* parent)
-    : QDBusVirtualObject(parent), m_bus(QString()), m_app(std::make_unique<CApplication>())
+    : QDBusVirtualObject(parent), m_bus(QString()), m_app(std::make_unique<CApplication>(kBusHolder))
 {
     m_drainTimer.setSingleShot(true);
     m_drainTimer.setInterval(20);
     connect(&m_drainTimer, &QTimer::timeout, this, [this] { drain(); });
-    m_firstClientTimer.setSingleShot(true);
-    connect(&m_firstClientTimer, &QTimer::timeout, this, [this] { checkUnused(); });
-    connect(&CObjectHandles::Instance(), &CObjectHandles::holderEmpty, this, [this] { checkUnused(); },
-            Qt::QueuedConnection);
+    m_idleTimer.setSingleShot(true);
+    connect(&m_idleTimer, &QTimer::timeout, this, [this] { checkUnused(); });
 }
 
 CAutomationServer::~CAutomationServer()
@@ -265,8 +288,8 @@ void CAutomationServer::Stop()
     m_bus.unregisterObject(kNothing, QDBusConnection::UnregisterTree);
     delete m_watcher;
     m_watcher = nullptr;
-    for (const QString& client : std::as_const(m_clients))
-        CObjectHandles::Instance().ReleaseHolder(client);
+    m_idleTimer.stop();
+    CObjectHandles::Instance().ReleaseHolder(kBusHolder);
     m_clients.clear();
     m_pending.clear();
 }
@@ -280,8 +303,17 @@ void CAutomationServer::SetQuitWhenUnused(bool on, QWidget* mainWindow)
     m_windowShown = mainWindow && mainWindow->isVisible();
     if (mainWindow)
         mainWindow->installEventFilter(this);
-    if (on && !m_hadClient)
-        m_firstClientTimer.start(m_firstClientWait);
+    if (on)
+        m_idleTimer.start(m_idleWait);
+    else
+        m_idleTimer.stop();
+}
+
+void CAutomationServer::SetIdleWait(int milliseconds)
+{
+    m_idleWait = milliseconds;
+    if (m_idleTimer.isActive())
+        m_idleTimer.start(m_idleWait);
 }
 
 bool CAutomationServer::eventFilter(QObject* watched, QEvent* event)
@@ -322,6 +354,8 @@ QString CAutomationServer::PathOf(QObject* obj)
         return kApplicationPath;
     if (qobject_cast<CWorksheetDoc*>(obj))
         return kWorksheetPath;
+    if (qobject_cast<CDataSheetAutomation*>(obj))
+        return kDataSheetPath;
     CImageDoc* image = CImageAutomation::DocumentOf(obj);
     if (!image)
         return kNothing;
@@ -352,10 +386,12 @@ QObject* CAutomationServer::ObjectAt(const QString& path, bool* known)
         return nullptr;
     if (path == kApplicationPath)
         return m_app.get();
-    if (path == kWorksheetPath) {
+    if (path == kWorksheetPath || path == kDataSheetPath) {
         CTeskApp* app = TeskApp();
-        CDocument* sheet = app ? app->FindWorksheetDoc() : nullptr;
+        auto* sheet = qobject_cast<CWorksheetDoc*>(app ? app->FindWorksheetDoc() : nullptr);
         *known = sheet != nullptr;
+        if (sheet && path == kDataSheetPath)
+            return sheet->DataSheetObject();
         return sheet;
     }
     auto it = m_images.find(path);
@@ -403,14 +439,27 @@ QString CAutomationServer::InterfaceXml(const QMetaObject* meta, const QString& 
     return xml + "  </interface>\n";
 }
 
+namespace {
+// The Release that every object path has on the bus, after the object's own members.
+QString withRelease(QString xml)
+{
+    return xml.insert(xml.lastIndexOf(QLatin1String("  </interface>")),
+                      QLatin1String("    <method name=\"Release\">\n"
+                                    "      <arg name=\"result\" type=\"b\" direction=\"out\"/>\n"
+                                    "    </method>\n"));
+}
+} // namespace
+
 QString CAutomationServer::introspect(const QString& path) const
 {
     if (path == kApplicationPath)
-        return InterfaceXml(&CApplication::staticMetaObject, kInterface);
+        return withRelease(InterfaceXml(&CApplication::staticMetaObject, kInterface));
     if (path.startsWith(kImagePrefix))
-        return InterfaceXml(&CImageAutomation::staticMetaObject, interfaceFor(path));
+        return withRelease(InterfaceXml(&CImageAutomation::staticMetaObject, interfaceFor(path)));
     if (path == kWorksheetPath)
-        return InterfaceXml(&CWorksheetDoc::staticMetaObject, interfaceFor(path));
+        return withRelease(InterfaceXml(&CWorksheetDoc::staticMetaObject, interfaceFor(path)));
+    if (path == kDataSheetPath)
+        return withRelease(InterfaceXml(&CDataSheetAutomation::staticMetaObject, interfaceFor(path)));
     if (path == kFactoryPath)
         return QStringLiteral("  <interface name=\"Velmora.Factory\">\n"
                               "    <method name=\"CreateObject\"><arg name=\"progId\" type=\"s\" direction=\"in\"/>"
@@ -430,6 +479,8 @@ QDBusMessage CAutomationServer::introspectReply(const QDBusMessage& message) con
     if (path == kNothing)
         xml += "  <node name=\"Application\"/>\n  <node name=\"Factory\"/>\n  <node name=\"Image\"/>\n"
                "  <node name=\"Worksheet\"/>\n";
+    if (path == kWorksheetPath)
+        xml += "  <node name=\"Data\"/>\n";
     if (path == QStringLiteral("/Image"))
         for (const auto& [p, obj] : m_images)
             if (obj)
@@ -444,7 +495,12 @@ bool CAutomationServer::handleMessage(const QDBusMessage& message, const QDBusCo
 {
     if (message.type() != QDBusMessage::MethodCallMessage)
         return false;
-    if (message.interface() == kIntrospectable) {
+    // A call may name no interface; no object of ours has an Introspect of its own.
+    const bool introspection =
+        message.interface() == kIntrospectable ||
+        (message.interface().isEmpty() && message.member() == QLatin1String("Introspect") &&
+         message.arguments().isEmpty());
+    if (introspection) {
         connection.send(introspectReply(message));
         return true;
     }
@@ -475,23 +531,43 @@ void CAutomationServer::serve(const QDBusMessage& message, const QDBusConnection
 {
     const QString client = message.service();
     const QString path = message.path();
+    const QString member = message.member();
+    const qsizetype inputs = message.arguments().size();
     m_inCall = true;
+    noteClient(client);
+    CReportCapture reports;
     QDBusMessage reply;
+    bool known = false;
+    QObject* obj = path == kFactoryPath ? nullptr : ObjectAt(path, &known);
     if (path == kFactoryPath) {
         reply = factory(message);
+    } else if (!obj) {
+        reply = message.createErrorReply(QDBusError::UnknownObject, "No object at " + path);
     } else {
-        bool known = false;
-        QObject* obj = ObjectAt(path, &known);
-        if (!obj) {
-            reply = message.createErrorReply(QDBusError::UnknownObject, "No object at " + path);
-        } else {
-            noteClient(client);
-            m_app->SetHolder(client);
-            reply = message.interface() == kPropertiesInterface ? properties(obj, message) : callMethod(obj, message);
-            m_app->SetHolder(QString());
-        }
+        // Without an interface the object's own methods come first, then the properties.
+        const bool own = findMethod(obj->metaObject(), member, int(inputs)).isValid();
+        const bool propertyCall = (member == QLatin1String("Get") && inputs == 2) ||
+                                  (member == QLatin1String("Set") && inputs == 3) ||
+                                  (member == QLatin1String("GetAll") && inputs == 1);
+        if (message.interface() == kPropertiesInterface || (message.interface().isEmpty() && !own && propertyCall))
+            reply = properties(obj, message);
+        else if (!own && member == QLatin1String("Release") && inputs == 0)
+            reply = message.createReply(QVariant(release(path, client)));
+        else
+            reply = callMethod(obj, message);
     }
     m_inCall = false;
+    // "A while" counts from the end of the last call.
+    if (m_quitWhenUnused)
+        m_idleTimer.start(m_idleWait);
+    // What the call reported is its failure, whatever the method returned after it.
+    if (reports.HasReport() && reply.type() != QDBusMessage::ErrorMessage) {
+        // A text formatted by its caller has no id of its own; the method's result names it.
+        int id = reports.Id();
+        if (id == 0 && !reply.arguments().isEmpty() && reply.arguments().first().typeId() == QMetaType::Int)
+            id = reply.arguments().first().toInt();
+        reply = message.createErrorReply(kErrorName, QString::number(id) + ": " + reports.Text());
+    }
     if (!message.isReplyRequired() && reply.type() != QDBusMessage::ErrorMessage)
         return;
     connection.send(reply);
@@ -499,19 +575,8 @@ void CAutomationServer::serve(const QDBusMessage& message, const QDBusConnection
 
 QDBusMessage CAutomationServer::callMethod(QObject* obj, const QDBusMessage& message)
 {
-    const QMetaObject* meta = obj->metaObject();
     const QList<QVariant> in = message.arguments();
-    QMetaMethod method;
-    for (int i = QObject::staticMetaObject.methodCount(); i < meta->methodCount() && !method.isValid(); ++i) {
-        const QMetaMethod m = meta->method(i);
-        if (!exported(m) || QString::fromLatin1(m.name()).compare(message.member(), Qt::CaseInsensitive) != 0)
-            continue;
-        int inputs = 0;
-        for (int a = 0; a < m.parameterCount(); ++a)
-            inputs += busType(m.parameterTypeName(a)).out ? 0 : 1;
-        if (inputs == in.size())
-            method = m;
-    }
+    const QMetaMethod method = findMethod(obj->metaObject(), message.member(), int(in.size()));
     if (!method.isValid())
         return message.createErrorReply(QDBusError::UnknownMethod,
                                         "No method " + message.member() + " with " + QString::number(in.size()) +
@@ -566,7 +631,7 @@ QDBusMessage CAutomationServer::callMethod(QObject* obj, const QDBusMessage& mes
         QObject* r = *static_cast<QObject**>(result.data());
         CDocument* doc = CDocument::FromAutomationObject(r);
         if (doc && !onApplication)
-            CObjectHandles::Instance().Acquire(doc, message.service(), !before.contains(doc));
+            CObjectHandles::Instance().Acquire(doc, kBusHolder, !before.contains(doc));
         out << QVariant::fromValue(QDBusObjectPath(PathOf(r)));
     } else if (!resultType.signature.isEmpty()) {
         out << toBus(result);
@@ -619,49 +684,47 @@ QDBusMessage CAutomationServer::factory(const QDBusMessage& message)
     if (message.member() == QLatin1String("CreateObject") && in.size() == 1 &&
         in[0].metaType().id() == QMetaType::QString) {
         const QString progId = in[0].toString();
-        if (progId.compare(kServiceName, Qt::CaseInsensitive) == 0) {
-            noteClient(client);
+        if (progId.compare(kServiceName, Qt::CaseInsensitive) == 0)
             return message.createReply(QVariant::fromValue(QDBusObjectPath(kApplicationPath)));
-        }
         const bool image = progId.compare(QLatin1String("Velmora.Image"), Qt::CaseInsensitive) == 0;
         if (!image && progId.compare(QLatin1String("Velmora.Worksheet"), Qt::CaseInsensitive) != 0)
             return message.createErrorReply(QDBusError::InvalidArgs, "Unknown ProgID " + progId);
-        noteClient(client);
-        m_app->SetHolder(client);
         QObject* created = image ? m_app->CreateImage() : m_app->GetWorksheet();
-        m_app->SetHolder(QString());
         return message.createReply(QVariant::fromValue(QDBusObjectPath(PathOf(created))));
     }
     if (message.member() == QLatin1String("Release") && in.size() == 1) {
         bool ok = false;
         const QString p = pathArgument(in[0], &ok);
-        bool released = false;
-        if (ok && p == kApplicationPath) {
-            released = m_clients.remove(client);
-            checkUnused();
-        } else if (ok) {
-            bool known = false;
-            if (CDocument* doc = CDocument::FromAutomationObject(ObjectAt(p, &known)))
-                released = CObjectHandles::Instance().Release(doc, client);
-        }
-        return message.createReply(QVariant(released));
+        return message.createReply(QVariant(ok && release(p, client)));
     }
     return message.createErrorReply(QDBusError::UnknownMethod, "No method " + message.member());
 }
 
 // ---- clients and lifetime ----
 
+bool CAutomationServer::release(const QString& path, const QString& client)
+{
+    if (path == kApplicationPath) {
+        // The client says it is done, though it may still be connected.
+        if (m_watcher)
+            m_watcher->removeWatchedService(client);
+        return m_clients.remove(client);
+    }
+    bool known = false;
+    CDocument* doc = CDocument::FromAutomationObject(ObjectAt(path, &known));
+    return doc && CObjectHandles::Instance().ReleaseAll(doc, kBusHolder);
+}
+
 void CAutomationServer::noteClient(const QString& client)
 {
-    if (client.isEmpty())
-        return;
-    m_hadClient = true;
-    m_firstClientTimer.stop();
-    if (m_clients.contains(client))
+    if (client.isEmpty() || m_clients.contains(client) || !m_watcher)
         return;
     m_clients.insert(client);
-    if (m_watcher)
-        m_watcher->addWatchedService(client);
+    m_watcher->addWatchedService(client);
+    // A client that called and left at once (it wanted no reply) is never heard of again.
+    const QDBusReply<bool> there = m_bus.interface()->isServiceRegistered(client);
+    if (there.isValid() && !there.value())
+        clientGone(client);
 }
 
 void CAutomationServer::clientGone(const QString& client)
@@ -669,20 +732,21 @@ void CAutomationServer::clientGone(const QString& client)
     m_clients.remove(client);
     if (m_watcher)
         m_watcher->removeWatchedService(client);
-    CObjectHandles::Instance().ReleaseHolder(client);
-    checkUnused();
 }
 
 void CAutomationServer::checkUnused()
 {
-    if (!m_quitWhenUnused || m_windowShown || !m_clients.isEmpty() || CObjectHandles::Instance().AnyHeld())
+    if (!m_quitWhenUnused || m_windowShown || m_idleTimer.isActive())
         return;
-    if (m_firstClientTimer.isActive())
-        return;
+    bool keep = !m_clients.isEmpty() || MacroState::IsMacroRunning();
     // Objects made permanent keep the program, as their reference is never given back.
     if (CTeskApp* app = TeskApp())
         for (CDocument* d : app->DocManager().Documents())
-            if (!d->IsClosing() && IsDocumentPermanent(d))
-                return;
+            keep = keep || (!d->IsClosing() && IsDocumentPermanent(d));
+    if (keep) {
+        // Nothing says when these end: look again after another while.
+        m_idleTimer.start(m_idleWait);
+        return;
+    }
     emit quitRequested();
 }

@@ -1,10 +1,15 @@
 #pragma once
 // The automation objects for other programs, on the D-Bus session bus: the service
-// "Velmora.Application" with /Application, /Image/NAME, /Worksheet and /Factory
+// "Velmora.Application" with /Application, /Image/NAME, /Worksheet, /Worksheet/Data (the
+// spreadsheet that GetWorksheetDataSheet hands out) and /Factory
 // (CreateObject and Release). Methods and properties come from the objects' meta-objects,
 // in declaration order; object arguments and results are object paths ("/" is Nothing);
-// "int&" outputs become extra results. Calls are served between operations only: one that
-// arrives while an operation pumps events waits until it is done.
+// "int&" outputs become extra results. A call that names no interface is looked up among
+// the object's methods, then its properties, then introspection. Calls are served between
+// operations only: one that arrives while an operation pumps events waits until it is done.
+// What clients are handed stays until a client calls Release on the object's path (each
+// path has one, on the bus only), the user or a macro closes it, or the program ends: shell
+// clients connect once per call, so a connection that goes takes nothing with it.
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusVirtualObject>
@@ -26,6 +31,12 @@ class CAutomationServer : public QDBusVirtualObject {
 public:
     static const QString kServiceName;
     static const QString kInterface;
+    // The error of a call that reported a failure: "ID: text" with the message id and the
+    // text the program would have shown. Such a call shows no box; the report is logged.
+    static const QString kErrorName;
+    // The holder of everything that clients on the bus were handed; it lets go of an object
+    // when a client calls the object's Release, or when the program ends.
+    static const QString kBusHolder;
 
     CAutomationServer(QObject* parent = nullptr);
     ~CAutomationServer() override;
@@ -36,11 +47,15 @@ public:
     void Stop();
     bool IsServing() const { return m_serving; }
 
-    // When set, the program quits once no client holds anything and its main window was
-    // never shown. `mainWindow` is watched for being shown.
+    // When set, the program quits once no client has called for the idle wait, no client
+    // that called is still connected, its main window was never shown, no macro runs and no
+    // document must outlive automation (made permanent, or unsaved data). What clients hold
+    // does not keep it: shell clients never say that they are done. `mainWindow` is watched
+    // for being shown.
     void SetQuitWhenUnused(bool on, QWidget* mainWindow);
-    // Seconds a program started for automation waits for its first client.
-    void SetFirstClientWait(int milliseconds) { m_firstClientWait = milliseconds; }
+    // How long "for a while" is; also how long a program started for automation waits for
+    // its first client.
+    void SetIdleWait(int milliseconds);
 
     // The path of an object as clients see it; "/" for none.
     QString PathOf(QObject* obj);
@@ -76,6 +91,9 @@ private:
     QDBusMessage properties(QObject* obj, const QDBusMessage& message);
     QDBusMessage factory(const QDBusMessage& message);
     QDBusMessage introspectReply(const QDBusMessage& message) const;
+    // Lets go of what clients hold of the object at `path` (or, for the Application, of
+    // `client` itself); true when anything was held.
+    bool release(const QString& path, const QString& client);
     void noteClient(const QString& client);
     void clientGone(const QString& client);
     void checkUnused();
@@ -85,15 +103,14 @@ private:
     bool m_inCall = false;
     bool m_quitWhenUnused = false;
     bool m_windowShown = false;
-    bool m_hadClient = false;
-    int m_firstClientWait = 30000;
+    int m_idleWait = 120000; // long enough for a person typing shell calls
     QPointer<QWidget> m_mainWindow;
     std::unique_ptr<CApplication> m_app;
     std::vector<Pending> m_pending;
     QTimer m_drainTimer;
-    QTimer m_firstClientTimer;
+    QTimer m_idleTimer;
     QDBusServiceWatcher* m_watcher = nullptr;
-    QSet<QString> m_clients;  // clients that hold the Application object
+    QSet<QString> m_clients;  // connected clients that have called
     std::map<QString, QPointer<QObject>> m_images;  // "/Image/NAME" -> document
 };
 

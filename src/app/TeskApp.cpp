@@ -6,6 +6,7 @@
 
 #include "analysis/MeasurementSettingsSheet.h"
 #include "core/ErrorReport.h"
+#include "core/GeneralUtilities.h"
 #include "core/MacroState.h"
 #include "core/MessageIds.h"
 #include "core/Numbers.h"
@@ -34,6 +35,7 @@
 
 #include "image/ImageDoc.h"
 #include "image/ImageView.h"
+#include "image/OverlayMouseModes.h"
 #include "kit/KitAcquire.h"
 #include "kit/KitDlg.h"
 #include "kit/KitDlgSelectSource.h"
@@ -55,6 +57,7 @@
 #include <QMdiSubWindow>
 #include <QPageSetupDialog>
 #include <QPrinter>
+#include <QPrinterInfo>
 #include <cmath>
 
 namespace {
@@ -70,17 +73,6 @@ private:
     int& m_member;
     int m_old;
 };
-
-// "Name (*.a)|*.a|...||" as Qt's filter list.
-QString qtFilter(const QString& mfc)
-{
-    const QStringList parts = mfc.split('|');
-    QStringList out;
-    for (qsizetype i = 0; i + 1 < parts.size(); i += 2)
-        if (!parts[i].isEmpty())
-            out << parts[i] + " (" + QString(parts[i + 1]).replace(';', ' ') + ")";
-    return out.join(";;");
-}
 
 // The worksheet files the Open dialog offers; the string shares its number with
 // kCmdFilePrintDirect, a command without a menu item.
@@ -108,7 +100,8 @@ CTeskApp::CTeskApp()
     loadMacroFile = [this](const QString& path) { return OpenMacroFile(MacroSupport::MacroPath(path)); };
     runMacroFile = [this](const QString& path) { return RunMacroFile(MacroSupport::MacroPath(path)); };
     promptOpenFile = [this](const QString& filter, const QString& folder, const QString& ext, bool* readOnly) {
-        QFileDialog dlg(m_mainFrame, QString(), folder, qtFilter(filter));
+        QFileDialog dlg(m_mainFrame, QString(), folder);
+        dlg.setNameFilters(FileDialogNameFilters(filter));
         dlg.setOption(QFileDialog::DontUseNativeDialog);
         dlg.setFileMode(QFileDialog::ExistingFile);
         dlg.setDefaultSuffix(ext);
@@ -123,6 +116,13 @@ CTeskApp::CTeskApp()
         if (readOnly)
             *readOnly = box && box->isChecked();
         return dlg.selectedFiles().first();
+    };
+    choosePrinter = [](QPrinter& printer, const QString& name) {
+        const QPrinterInfo info = name.isEmpty() ? QPrinterInfo::defaultPrinter() : QPrinterInfo::printerInfo(name);
+        if (info.isNull())
+            return false;
+        printer.setPrinterName(info.printerName());
+        return printer.isValid();
     };
 }
 
@@ -152,6 +152,7 @@ void CTeskApp::RegisterTemplates()
     m_docs.AddTemplate(kMacroTemplate, "\nMacro\nMacro\n\n\nVelmora.Macro\nVelmora Macro");
     m_docs.AddTemplate(kGraphTemplate, QString());
     CImageView::RegisterTemplate(ImageTemplate());
+    InstallOverlayMouseModes();
     RegisterWorksheetTemplate(*WorksheetTemplate(), CWorksheetView::Create);
     RegisterPlotTemplate(*GraphTemplate());
 }
@@ -193,6 +194,11 @@ bool CTeskApp::InitInstance(const QStringList& args)
     RegisterAutomationProgIds();
     if (!StartAutomationServer())
         return false;
+    // A print from the command line is all the program is started for.
+    if (!m_startedForOle && m_cmd.shell != TeskCommandLineInfo::Shell::Nothing) {
+        m_startupExitCode = PrintFromCommandLine(m_cmd) ? 0 : 1;
+        return false;
+    }
     if (!m_startedForOle) {
         m_mainFrame->show();
         m_mainFrame->RestorePlacement();
@@ -256,6 +262,19 @@ void CTeskApp::InstallStateHooks()
     rec.showRecordingBar = [this](bool visible) {
         if (CQuibToolBar* bar = m_mainFrame ? m_mainFrame->Toolbar(CommandTable::kRecordingBar) : nullptr)
             bar->setVisible(visible);
+    };
+    rec.openImages = [this] {
+        std::vector<RecorderImage> images;
+        for (CDocument* d : ImageTemplate()->Documents()) {
+            auto* image = qobject_cast<CImageDoc*>(d);
+            if (!image)
+                continue;
+            // Every later statement on the image names this variable.
+            if (image->GetAutomationName().isEmpty())
+                image->SetAutomationName(image->GetPathName().isEmpty() ? QStringLiteral("Image") : image->GetPathName());
+            images.push_back({image->GetAutomationName(), image->GetPathName()});
+        }
+        return images;
     };
     rec.isWorksheetOpen = [this] { return FindWorksheetDoc() != nullptr; };
     rec.openRecordedMacro = [this](const QString& script) { OpenRecordedMacro(script); };
@@ -688,6 +707,35 @@ QPrinter* CTeskApp::Printer()
     if (!m_printer)
         m_printer = std::make_unique<QPrinter>();
     return m_printer.get();
+}
+
+bool CTeskApp::PrintFromCommandLine(const TeskCommandLineInfo& cmd)
+{
+    if (cmd.fileName.isEmpty()) {
+        ReportError(kMsgCommandLineNoFile);
+        return false;
+    }
+    if (!QFileInfo::exists(cmd.fileName)) {
+        ReportErrorWithText(kMsgCommandLineFileMissing, cmd.fileName);
+        return false;
+    }
+    const QString name = cmd.shell == TeskCommandLineInfo::Shell::PrintTo ? cmd.printerArgs.value(0) : QString();
+    QPrinter printer;
+    if (!choosePrinter || !choosePrinter(printer, name)) {
+        if (name.isEmpty())
+            ReportError(kMsgNoPrinter);
+        else
+            ReportErrorWithText(kMsgPrinterNotFound, name);
+        return false;
+    }
+    // The load reports its own failure.
+    auto* doc = qobject_cast<CImageDoc*>(ImageTemplate()->OpenDocumentFile(cmd.fileName));
+    if (!doc)
+        return false;
+    auto* view = qobject_cast<CImageView*>(doc->GetFirstView());
+    const int rc = view ? view->PrintTo(printer, false) : ReportError(kMsgUnknownError);
+    doc->OnCloseDocument();
+    return rc == 0;
 }
 
 void CTeskApp::OnFilePageSetup()

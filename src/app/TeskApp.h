@@ -32,6 +32,12 @@ public:
     bool InitInstance(const QStringList& args);
     // Writes every option back; returns the program's exit code.
     int ExitInstance();
+    // The program's exit code when InitInstance returned false: 0 when start-up ended because
+    // its work was done (a command-line print), 1 when something failed.
+    int StartupExitCode() const { return m_startupExitCode; }
+    // /p file and /pt file printer: opens the image, prints it on the default or the named
+    // printer and closes it; false (reported) when there is no file, no printer or no image.
+    bool PrintFromCommandLine(const TeskCommandLineInfo& cmd);
     // File, Exit: refused while a macro is being recorded (kMsgExitWhileRecording).
     void OnAppExit();
 
@@ -127,6 +133,9 @@ public:
     // Asks for a file to open: (filter, initial folder, default extension); empty when
     // cancelled. `readOnly`, when given, offers the read-only box. Replaced by tests.
     std::function<QString(const QString& filter, const QString& folder, const QString& ext, bool* readOnly)> promptOpenFile;
+    // Sets up `printer` as the printer of that name, or the default one for an empty name;
+    // false when there is no such printer. Replaced by tests.
+    std::function<bool(QPrinter& printer, const QString& name)> choosePrinter;
 
     // How the next image opens: page and load option, set around one open.
     int NextImagePage() const override { return m_nextImagePage; }
@@ -159,6 +168,7 @@ private:
     std::unique_ptr<QPrinter> m_printer;
     std::unique_ptr<CAutomationServer> m_server;
     int m_templateBeingOpened = 0;
+    int m_startupExitCode = 1;
     int m_nextImagePage = 1;
     int m_nextImageLoadOption = 4;
 };

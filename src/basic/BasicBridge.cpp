@@ -139,15 +139,18 @@ void ToMeta(const Value& v, QMetaType mt, void* p)
     mt.construct(p, q.constData());
 }
 
+// A C++ integer as a Long, or as a Double where a Long cannot hold it.
+Value FromInteger(int64_t v) { return FitsLong(v) ? Value::Long(v) : Value::Double(double(v)); }
+
 Value FromMeta(QMetaType mt, const void* p)
 {
     switch (mt.id()) {
     case QMetaType::Void: return Value();
     case QMetaType::Int: return Value::Long(*static_cast<const int*>(p));
-    case QMetaType::UInt: return Value::Long(*static_cast<const uint*>(p));
+    case QMetaType::UInt: return FromInteger(*static_cast<const uint*>(p));
     case QMetaType::Short: return Value::Integer(*static_cast<const short*>(p));
-    case QMetaType::Long: return Value::Long(*static_cast<const long*>(p));
-    case QMetaType::LongLong: return Value::Long(*static_cast<const qlonglong*>(p));
+    case QMetaType::Long: return FromInteger(*static_cast<const long*>(p));
+    case QMetaType::LongLong: return FromInteger(*static_cast<const qlonglong*>(p));
     case QMetaType::Double: return Value::Double(*static_cast<const double*>(p));
     case QMetaType::Float: return Value::Single(*static_cast<const float*>(p));
     case QMetaType::Bool: return Value::Bool(*static_cast<const bool*>(p));
@@ -193,8 +196,11 @@ Value FromVariant(const QVariant& q)
     case QMetaType::Short: case QMetaType::UShort: case QMetaType::SChar: case QMetaType::UChar:
         return Value::Integer(q.toInt());
     case QMetaType::Int: case QMetaType::UInt: case QMetaType::Long: case QMetaType::LongLong:
-    case QMetaType::ULong: case QMetaType::ULongLong:
-        return Value::Long(q.toLongLong());
+        return FromInteger(q.toLongLong());
+    case QMetaType::ULong: case QMetaType::ULongLong: {
+        const quint64 u = q.toULongLong();
+        return u <= quint64(INT32_MAX) ? Value::Long(qint64(u)) : Value::Double(double(u));
+    }
     case QMetaType::Float: return Value::Single(q.toFloat());
     case QMetaType::Double: return Value::Double(q.toDouble());
     case QMetaType::QString: return Value::Str(q.toString());
@@ -277,6 +283,7 @@ Value BridgeCall(QObject* obj, const QString& name, std::vector<BridgeArg>& args
             was == Type::String || was == Type::Boolean)
             out = Coerce(out, was);
         *target = std::move(out);
+        args[size_t(k)].written = true;
     }
     return argv[0] ? FromMeta(types[0], argv[0]) : Value();
 }

@@ -23,6 +23,7 @@ struct MemberCache {
 struct BridgeArg {
     Value value;
     Value* target = nullptr;
+    bool written = false;  // an out value went into target
 };
 
 // Reads a property or calls a method. asStatement prefers a method over a property.

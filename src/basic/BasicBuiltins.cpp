@@ -31,6 +31,17 @@ void Check(bool ok)
         Raise(ErrInvalidCall);
 }
 
+// The length of a text to make: negative is an invalid argument, more than a macro may
+// hold is Out of memory.
+int NewLength(const Value& v)
+{
+    const int64_t n = NeedInt(v);
+    Check(n >= 0);
+    if (n > kMaxStringLength)
+        Raise(ErrOutOfMemory);
+    return int(n);
+}
+
 Value FnLen(Runtime&, Value* a, int) { return a[0].t == Type::Null ? Value::Null() : Value::Long(Need(a[0]).size()); }
 Value FnLeft(Runtime&, Value* a, int)
 {
@@ -82,14 +93,11 @@ Value FnLTrim(Runtime&, Value* a, int) { return Value::Str(TrimLeft(Need(a[0])))
 Value FnRTrim(Runtime&, Value* a, int) { return Value::Str(TrimRight(Need(a[0]))); }
 Value FnSpace(Runtime&, Value* a, int)
 {
-    const int64_t n = NeedInt(a[0]);
-    Check(n >= 0 && n <= kMaxStringLength);
-    return Value::Str(QString(int(n), ' '));
+    return Value::Str(QString(NewLength(a[0]), ' '));
 }
 Value FnString(Runtime&, Value* a, int)
 {
-    const int64_t n = NeedInt(a[0]);
-    Check(n >= 0 && n <= kMaxStringLength);
+    const int n = NewLength(a[0]);
     QChar c;
     if (a[1].t == Type::String) {
         Check(!a[1].s.isEmpty());
@@ -99,7 +107,7 @@ Value FnString(Runtime&, Value* a, int)
         Check(code >= 0 && code <= 0xFFFF);
         c = QChar(ushort(code));
     }
-    return Value::Str(QString(int(n), c));
+    return Value::Str(QString(n, c));
 }
 Value FnChr(Runtime&, Value* a, int)
 {
@@ -140,6 +148,8 @@ Value FnVal(Runtime&, Value* a, int)
         return Value::Double(0);
     double d = 0;
     ParseNumber(m.captured(0), &d);
+    if (std::isinf(d))
+        Raise(ErrOverflow);
     return Value::Double(d);
 }
 Value FnStrComp(Runtime&, Value* a, int n)
@@ -182,12 +192,12 @@ Value FnJoin(Runtime&, Value* a, int n)
 }
 Value FnHex(Runtime&, Value* a, int)
 {
-    const int64_t v = NeedInt(a[0]);
+    const int64_t v = a[0].toInt32();
     return Value::Str(QString::number(v < 0 ? quint64(uint32_t(v)) : quint64(v), 16).toUpper());
 }
 Value FnOct(Runtime&, Value* a, int)
 {
-    const int64_t v = NeedInt(a[0]);
+    const int64_t v = a[0].toInt32();
     return Value::Str(QString::number(v < 0 ? quint64(uint32_t(v)) : quint64(v), 8));
 }
 Value FnFormat(Runtime&, Value* a, int n)
@@ -285,8 +295,10 @@ Value FnAbs(Runtime&, Value* a, int)
     const Value& v = a[0];
     if (v.t == Type::Null)
         return v;
-    if (v.isIntegral())
-        return v.i < 0 ? Value::Long(-v.i) : KeepType(v, 0);
+    if (v.isIntegral()) {
+        const Value k = KeepType(v, 0);  // Boolean and Empty as Integer
+        return k.i < 0 ? Coerce(Value::Long(-k.i), k.t) : k;
+    }
     return KeepType(v, std::fabs(v.toDouble()));
 }
 Value FnSgn(Runtime&, Value* a, int)

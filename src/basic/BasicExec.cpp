@@ -140,7 +140,7 @@ Value CallProcedure(Runtime& rt, const Procedure& p, const ExprList& args)
             fr.vals[k] = si.type == Type::Object ? Value::Nothing() : Coerce(Value(), si.type);
     }
     // Element arguments passed by reference go back after the call.
-    std::vector<std::pair<const Expr*, size_t>> writeBack;
+    std::vector<std::pair<ElementRef, size_t>> writeBack;
     for (size_t k = 0; k < p.params.size(); ++k) {
         const Param& prm = p.params[k];
         const Expr* a = k < args.size() ? args[k].get() : nullptr;
@@ -152,6 +152,7 @@ Value CallProcedure(Runtime& rt, const Procedure& p, const ExprList& args)
                                                        : Coerce(prm.defaultValue->eval(rt), prm.type);
             continue;
         }
+        std::optional<Value> byRefElement;
         if (prm.byRef) {
             if (Value* r = a->ref(rt)) {
                 const bool sameType = prm.type == Type::Variant || r->t == prm.type ||
@@ -162,11 +163,13 @@ Value CallProcedure(Runtime& rt, const Procedure& p, const ExprList& args)
                     fr.vars[k] = r;
                     continue;
                 }
-            } else if (a->assignable() && dynamic_cast<const IndexExpr*>(a)) {
-                writeBack.emplace_back(a, k);
+            } else if (const auto* element = dynamic_cast<const IndexExpr*>(a)) {
+                ElementRef e = element->locate(rt);
+                byRefElement = e.value;
+                writeBack.emplace_back(std::move(e), k);
             }
         }
-        Value v = a->eval(rt);
+        Value v = byRefElement ? std::move(*byRefElement) : a->eval(rt);
         if (prm.isArray) {
             if (v.t != Type::Array)
                 Raise(ErrTypeMismatch);
@@ -190,7 +193,7 @@ Value CallProcedure(Runtime& rt, const Procedure& p, const ExprList& args)
     rt.frame = saved;
     rt.line = savedLine;
     for (const auto& wb : writeBack)
-        wb.first->assign(rt, fr.vals[wb.second], false);
+        wb.first.store(fr.vals[wb.second]);
     return result;
 }
 
@@ -201,43 +204,67 @@ void VarExpr::assign(Runtime& rt, Value v, bool isSet) const
     *ref(rt) = StoreAs(std::move(v), type, isSet);
 }
 
-Value& IndexExpr::element(Runtime& rt, Type* elemType) const
+ArrayData& IndexExpr::array(Runtime& rt) const
 {
     Value* base_ = base->ref(rt);
     if (base_->t != Type::Array || !base_->arr)
         Raise(base_->t == Type::Array ? ErrSubscript : ErrTypeMismatch);
-    ArrayData& a = *base_->arr;
+    return *base_->arr;
+}
+
+int64_t IndexExpr::index(Runtime& rt, size_t k) const
+{
+    const Expr* e = idx[k].get();
+    if (const Value* p = e->peek(rt))
+        return IsInt(*p) ? p->i : p->toLong();
+    const Value v = e->eval(rt);
+    return IsInt(v) ? v.i : v.toLong();
+}
+
+// The indexes come first: evaluating one may resize or replace the array.
+Value& IndexExpr::element(Runtime& rt, Type* elemType) const
+{
     const int n = int(idx.size());
-    if (n == 1 && a.bounds.size() == 1) {
-        const Expr* e = idx[0].get();
-        int64_t k;
-        if (const Value* p = e->peek(rt)) {
-            k = IsInt(*p) ? p->i : p->toLong();
-        } else {
-            const Value v = e->eval(rt);
-            k = IsInt(v) ? v.i : v.toLong();
-        }
-        if (k < a.bounds[0].first || k > a.bounds[0].second)
+    if (n == 1) {
+        const int64_t k = index(rt, 0);
+        ArrayData& a = array(rt);
+        if (a.bounds.size() != 1 || k < a.bounds[0].first || k > a.bounds[0].second)
             Raise(ErrSubscript);
         if (elemType)
             *elemType = a.elemType;
         return a.data[size_t(k - a.bounds[0].first)];
     }
     int64_t ix[8];
-    if (n > 8 || n != a.dims())
+    if (n > 8)
         Raise(ErrSubscript);
-    for (int k = 0; k < n; ++k) {
-        const Expr* e = idx[size_t(k)].get();
-        if (const Value* p = e->peek(rt)) {
-            ix[k] = IsInt(*p) ? p->i : p->toLong();
-        } else {
-            const Value v = e->eval(rt);
-            ix[k] = IsInt(v) ? v.i : v.toLong();
-        }
-    }
+    for (int k = 0; k < n; ++k)
+        ix[k] = index(rt, size_t(k));
+    ArrayData& a = array(rt);
     if (elemType)
         *elemType = a.elemType;
     return a.data[a.offset(ix, n)];
+}
+
+ElementRef IndexExpr::locate(Runtime& rt) const
+{
+    ElementRef r;
+    for (size_t k = 0; k < idx.size(); ++k)
+        r.indexes.push_back(index(rt, k));
+    ArrayData& a = array(rt);
+    r.array = base->ref(rt)->arr;
+    r.value = a.data[a.offset(r.indexes.data(), int(r.indexes.size()))];
+    return r;
+}
+
+void ElementRef::store(Value v) const
+{
+    if (!array || int(indexes.size()) != array->dims())
+        return;
+    for (size_t k = 0; k < indexes.size(); ++k)
+        if (indexes[k] < array->bounds[k].first || indexes[k] > array->bounds[k].second)
+            return;
+    const bool isObject = v.t == Type::Object;  // an object goes back as by Set
+    array->data[array->offset(indexes.data(), int(indexes.size()))] = StoreAs(std::move(v), array->elemType, isObject);
 }
 
 Value IndexExpr::eval(Runtime& rt) const
@@ -282,6 +309,7 @@ Value MemberExpr::call(Runtime& rt, bool asStatement) const
     // An argument may be a function that closes the document, so hold it guarded.
     const QPointer<QObject> o = target(rt);
     std::vector<BridgeArg> av(args.size());
+    std::vector<std::pair<ElementRef, size_t>> elements;
     for (size_t k = 0; k < args.size(); ++k) {
         if (!args[k]) {
             av[k].value = Value();
@@ -290,13 +318,23 @@ Value MemberExpr::call(Runtime& rt, bool asStatement) const
         if (Value* r = args[k]->ref(rt)) {
             av[k].value = *r;
             av[k].target = r;
+        } else if (const auto* element = dynamic_cast<const IndexExpr*>(args[k].get())) {
+            elements.emplace_back(element->locate(rt), k);
+            av[k].value = elements.back().first.value;
         } else {
             av[k].value = args[k]->eval(rt);
         }
     }
     if (!o)
         Raise(ErrObjectGone);
-    return BridgeCall(o, name, av, asStatement, cache);
+    // An element's out value lands in its argument first: the call may resize the array.
+    for (const auto& e : elements)
+        av[e.second].target = &av[e.second].value;
+    Value result = BridgeCall(o, name, av, asStatement, cache);
+    for (const auto& e : elements)
+        if (av[e.second].written)
+            e.first.store(std::move(av[e.second].value));
+    return result;
 }
 
 void MemberExpr::assign(Runtime& rt, Value v, bool isSet) const
@@ -350,13 +388,13 @@ Value UnaryExpr::eval(Runtime& rt) const
             return v;
         if (v.t == Type::Boolean)
             return Value::Bool(!v.i);
-        return Value::Long(~v.toLong());
+        return Value::Long(~int64_t(v.toInt32()));
     }
     if (v.isIntegral() && v.i == INT64_MIN)
         Raise(ErrOverflow);
     switch (v.t) {
-    case Type::Long: return Value::Long(-v.i);
-    case Type::Integer: return Value::Integer(-v.i);
+    case Type::Long: return Coerce(Value::Long(-v.i), Type::Long);
+    case Type::Integer: return Coerce(Value::Long(-v.i), Type::Integer);
     case Type::Boolean: return Value::Integer(-v.i);
     case Type::Empty: return Value::Integer(0);
     case Type::Double: return Value::Double(-v.d);
@@ -400,7 +438,20 @@ int Compare(const Value& x, const Value& y, bool* isNull)
     return a < b ? -1 : a > b ? 1 : 0;
 }
 
-static Value LongResult(int64_t v) { return Value::Long(v); }
+static Value LongResult(int64_t v)
+{
+    if (!FitsLong(v))
+        Raise(ErrOverflow);
+    return Value::Long(v);
+}
+
+// Integer when both operands were and it fits, else Long.
+static Value WholeResult(const Value& x, const Value& y, int64_t r)
+{
+    if (x.t == Type::Integer && y.t == Type::Integer && FitsInteger(r))
+        return Value::Integer(r);
+    return LongResult(r);
+}
 
 // Real arithmetic past the range of its type is an Overflow, not an infinity.
 static double Finite(double r)
@@ -468,8 +519,8 @@ Value Binary(Op op, const Value& x, const Value& y)
     if (x.t == Type::Null || y.t == Type::Null)
         return Value::Null();
     if (op == Op::And || op == Op::Or || op == Op::Xor || op == Op::Eqv || op == Op::Imp) {
-        const int64_t a = x.t == Type::Boolean ? x.i : x.toLong();
-        const int64_t b = y.t == Type::Boolean ? y.i : y.toLong();
+        const int64_t a = x.t == Type::Boolean ? x.i : x.toInt32();
+        const int64_t b = y.t == Type::Boolean ? y.i : y.toInt32();
         int64_t r = 0;
         switch (op) {
         case Op::And: r = a & b; break;
@@ -487,15 +538,10 @@ Value Binary(Op op, const Value& x, const Value& y)
     if (op == Op::Add && x.t == Type::Empty && y.t == Type::String)
         return y;
     if (op == Op::IntDiv || op == Op::Mod) {
-        const int64_t a = x.toLong(), b = y.toLong();
+        // Both operands are Longs first, as Basic rounds them.
+        const int64_t a = x.toInt32(), b = y.toInt32();
         if (b == 0)
             Raise(ErrDivByZero);
-        if (b == -1) {
-            int64_t neg;
-            if (op == Op::IntDiv && __builtin_sub_overflow(int64_t(0), a, &neg))
-                Raise(ErrOverflow);
-            return LongResult(op == Op::Mod ? 0 : -a);
-        }
         return LongResult(op == Op::Mod ? a % b : a / b);
     }
     if (op == Op::Div) {
@@ -521,9 +567,7 @@ Value Binary(Op op, const Value& x, const Value& y)
         }
         if (over)
             Raise(ErrOverflow);
-        if (x.t == Type::Integer && y.t == Type::Integer && r >= -32768 && r <= 32767)
-            return Value::Integer(r);
-        return LongResult(r);
+        return WholeResult(x, y, r);
     }
     const double a = x.toDouble(), b = y.toDouble();
     double r = 0;
@@ -569,11 +613,8 @@ Value BinaryExpr::eval(Runtime& rt) const
         case Op::Ne: return Value::Bool(x.i != y.i);
         default: break;
         }
-        if (done) {
-            if (x.t == Type::Integer && y.t == Type::Integer && r >= -32768 && r <= 32767)
-                return Value::Integer(r);
-            return Value::Long(r);
-        }
+        if (done)
+            return WholeResult(x, y, r);
     } else if ((x.t == Type::Double && (y.t == Type::Double || IsInt(y))) || (IsInt(x) && y.t == Type::Double)) {
         const double a_ = x.t == Type::Double ? x.d : double(x.i);
         const double b_ = y.t == Type::Double ? y.d : double(y.i);
@@ -746,9 +787,9 @@ Flow ForStmt::exec(Runtime& rt) const
             int64_t next;
             if (__builtin_add_overflow(v->isIntegral() ? v->i : v->toLong(), s, &next))
                 Raise(ErrOverflow);
+            if (var->type == Type::Integer ? !FitsInteger(next) : !FitsLong(next))
+                Raise(ErrOverflow);
             if (var->type == Type::Integer) {
-                if (next < -32768 || next > 32767)
-                    Raise(ErrOverflow);
                 *v = Value::Integer(next);
             } else if (v->t == Type::Long) {
                 v->i = next;

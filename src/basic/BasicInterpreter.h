@@ -55,7 +55,6 @@ private:
     RunControl* m_control = nullptr;
     QString m_hostName;
     bool m_running = false;
-    int m_preludeLines = 0;
     bool m_initDone = false;
 
     void prepareRuntime();

@@ -28,6 +28,16 @@ struct VarExpr : Expr {
     void assign(Runtime& rt, Value v, bool isSet) const override;
 };
 
+// An array element found once for a by-reference argument: its array and indexes, so that
+// the value goes back to that element after the call, whatever the call did to the array.
+struct ElementRef {
+    std::shared_ptr<ArrayData> array;
+    std::vector<int64_t> indexes;
+    Value value;  // what the element held
+    // Skipped when the element no longer exists.
+    void store(Value v) const;
+};
+
 struct IndexExpr : Expr {
     std::unique_ptr<VarExpr> base;
     ExprList idx;
@@ -43,6 +53,11 @@ struct IndexExpr : Expr {
     bool assignable() const override { return true; }
     void assign(Runtime& rt, Value v, bool isSet) const override;
     Value& element(Runtime& rt, Type* elemType) const;
+    ElementRef locate(Runtime& rt) const;
+
+private:
+    ArrayData& array(Runtime& rt) const;
+    int64_t index(Runtime& rt, size_t k) const;
 };
 
 struct CallExpr : Expr {

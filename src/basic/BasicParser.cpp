@@ -384,8 +384,11 @@ private:
         } else if (t.kind == Tok::Int) {
             const qint64 x = t.integer;
             const Type st = TypeFromSuffix(t.suffix);
-            if (st == Type::Long || (st == Type::Variant && (x < -32768 || x > 32767)))
-                v = x >= INT32_MIN && x <= INT32_MAX ? Value::Long(x) : Value::Double(double(x));
+            // A literal its suffix's type cannot hold is refused, as Basic does.
+            if ((st == Type::Integer && !FitsInteger(x)) || (st == Type::Long && !FitsLong(x)))
+                fail("Overflow", t.line);
+            if (st == Type::Long || (st == Type::Variant && !FitsInteger(x)))
+                v = FitsLong(x) ? Value::Long(x) : Value::Double(double(x));
             else if (st == Type::Single)
                 v = Value::Single(double(x));
             else if (st == Type::Double)
@@ -393,6 +396,8 @@ private:
             else
                 v = Value::Integer(x);
         } else {
+            if (t.suffix == '!' && std::fabs(t.real) > std::numeric_limits<float>::max())
+                fail("Overflow", t.line);
             v = t.suffix == '!' ? Value::Single(t.real) : Value::Double(t.real);
         }
         auto e = std::make_unique<LitExpr>(v);

@@ -105,11 +105,10 @@ bool ParseNumber(const QString& text, double* out, bool* integral)
         return false;
     QString c = t;
     c.replace('d', 'e').replace('D', 'e');
-    bool ok = false;
-    *out = c.toDouble(&ok);  // QString::toDouble is C-locale
+    *out = c.toDouble();  // C-locale; out of range it gives an infinity or 0
     if (integral)
         *integral = isInt;
-    return ok;
+    return true;
 }
 
 QString FormatNumber(double d)
@@ -149,6 +148,8 @@ double Value::toDouble() const
         double v;
         if (!ParseNumber(s, &v))
             Raise(ErrTypeMismatch);
+        if (std::isinf(v))
+            Raise(ErrOverflow);
         return v;
     }
     case Type::Null: Raise(ErrInvalidNull);
@@ -173,7 +174,7 @@ int64_t Value::toLong() const
 int32_t Value::toInt32() const
 {
     const int64_t v = toLong();
-    if (v < std::numeric_limits<int32_t>::min() || v > std::numeric_limits<int32_t>::max())
+    if (!FitsLong(v))
         Raise(ErrOverflow);
     return int32_t(v);
 }
@@ -253,7 +254,7 @@ Value Coerce(const Value& v, Type to)
         return Value::Long(v.toInt32());
     case Type::Integer: {
         const int64_t x = v.toLong();
-        if (x < -32768 || x > 32767)
+        if (!FitsInteger(x))
             Raise(ErrOverflow);
         return Value::Integer(x);
     }

@@ -43,6 +43,10 @@ enum ErrorNumber {
     ErrNoSuchMember = 438, ErrWrongArgs = 450, ErrObjectGone = 3420
 };
 
+// The ranges of Integer and Long; arithmetic that leaves them is an Overflow.
+constexpr bool FitsInteger(int64_t v) { return v >= -32768 && v <= 32767; }
+constexpr bool FitsLong(int64_t v) { return v >= INT32_MIN && v <= INT32_MAX; }
+
 // A Basic value. Integers of every width are held in 64 bits; the tag says what they are.
 class Value {
 public:
@@ -94,6 +98,7 @@ public:
 Value Coerce(const Value& v, Type to);
 
 // Parses a whole text as a number (blanks around it, "&H" and "&O" forms); false if it is none.
+// A number too large for a double gives an infinity, one too small 0.
 bool ParseNumber(const QString& text, double* out, bool* integral = nullptr);
 // A number as Basic writes it: up to 15 significant digits, "." always, E notation when large.
 QString FormatNumber(double d);

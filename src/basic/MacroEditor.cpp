@@ -115,13 +115,31 @@ bool MacroEditor::save()
     return true;
 }
 
+namespace {
+
+QString chooseSaveFile(QWidget* parent, const QString& startDir)
+{
+    QFileDialog dialog(parent, MacroEditor::tr("Save Macro As"), startDir, MacroEditor::tr("Basic macros (*.bas)"));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    // The overwrite question must be about the file that will be written.
+    dialog.setDefaultSuffix(QStringLiteral("bas"));
+    if (dialog.exec() != QDialog::Accepted)
+        return {};
+    return dialog.selectedFiles().value(0);
+}
+
+} // namespace
+
 bool MacroEditor::saveAs(const QString& startDir)
 {
-    const QString chosen = m_chooser ? m_chooser(startDir)
-                                     : QFileDialog::getSaveFileName(this, tr("Save Macro As"), startDir,
-                                                                    tr("Basic macros (*.bas)"));
+    QString chosen = m_chooser ? m_chooser(startDir) : chooseSaveFile(this, startDir);
     if (chosen.isEmpty())
         return false;
+    // Saved under the "*.bas" filter, a name without an extension is a macro file.
+    if (QFileInfo(chosen).suffix().isEmpty())
+        chosen += QStringLiteral(".bas");
     const QString previous = m_fileName;
     m_fileName = chosen;
     if (!save()) {

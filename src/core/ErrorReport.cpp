@@ -16,6 +16,7 @@
 
 namespace {
 QString g_title = "Error Message";
+CReportCapture* g_capture = nullptr;
 bool g_helpFlag = false;
 std::function<bool()> g_mainWindowVisible;
 
@@ -101,10 +102,31 @@ QString SplitMessageMarker(const QString& text, int id, bool* helpFlag)
     return text.left(marker);
 }
 
+CReportCapture::CReportCapture() : m_outer(g_capture) { g_capture = this; }
+
+CReportCapture::~CReportCapture() { g_capture = m_outer; }
+
+CReportCapture* CReportCapture::Active() { return g_capture; }
+
+void CReportCapture::Take(int id, const QString& text)
+{
+    if (m_has)
+        return;
+    m_has = true;
+    m_id = id;
+    bool help = false;
+    m_text = SplitMessageMarker(text, id, &help);
+}
+
 int ShowAndLogErrorAt(int line, const QString& file, const QString& fullText, int id, int icon)
 {
     const QString text = ElideMiddle(fullText, kMaxMessageText);
     LogErrorAt(line, file, text, id);
+    // Nobody is there to click a box, and no macro is ended by what it did not do.
+    if (g_capture) {
+        g_capture->Take(id, text);
+        return id;
+    }
     if (MacroState::IsMacroRunning() && Opt(IntOpt::MessagesDuringPlayback) == 0)
         return id;
     const QString shown = SplitMessageMarker(text, id, &g_helpFlag);
@@ -129,6 +151,13 @@ int ReportError(int id, int icon, const std::source_location& where)
         return 0;
     bool found = false;
     return ShowAndLogError(messageText(id, &found), id, icon, where);
+}
+
+int ReportToCapture(int id, const std::source_location& where)
+{
+    if (id == 0 || !g_capture)
+        return id;
+    return ReportError(id, kIconExclamation, where);
 }
 
 namespace {

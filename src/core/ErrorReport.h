@@ -23,6 +23,39 @@ int ShowAndLogErrorAt(int line, const QString& file, const QString& text, int id
 void LogError(const QString& text, int id, const std::source_location& where = std::source_location::current());
 void LogErrorAt(int line, const QString& file, const QString& text, int id);
 
+// While one lives, reports are logged and kept instead of shown: a client that is not a
+// person (a program on the bus) gets them back as its call's failure, and no box waits for
+// a click. Scopes nest; the innermost keeps the reports.
+class CReportCapture {
+public:
+    CReportCapture();
+    ~CReportCapture();
+    CReportCapture(const CReportCapture&) = delete;
+    CReportCapture& operator=(const CReportCapture&) = delete;
+
+    bool HasReport() const { return m_has; }
+    // The first report: its message id (0 for a text of the caller's own) and the text as a
+    // box would have shown it.
+    int Id() const { return m_id; }
+    QString Text() const { return m_text; }
+    // The capture that takes reports now, or nullptr.
+    static CReportCapture* Active();
+
+private:
+    friend int ShowAndLogErrorAt(int, const QString&, const QString&, int, int);
+    void Take(int id, const QString& text);
+
+    CReportCapture* m_outer = nullptr;
+    bool m_has = false;
+    int m_id = 0;
+    QString m_text;
+};
+
+// A failure that macros meet only as a neutral result (an empty value, nothing reported):
+// while a capture lives it is logged and kept like any report; otherwise nothing happens.
+// Returns the id.
+int ReportToCapture(int id, const std::source_location& where = std::source_location::current());
+
 void SetErrorTitle(int stringId);
 void SetErrorTitleText(const QString& title);
 QString ErrorTitle();

@@ -91,6 +91,27 @@ UtilRect ComputePrintableRect(int physicalWidth, int physicalHeight, int printab
     return r;
 }
 
+QStringList FileDialogNameFilters(const QString& filter)
+{
+    const QStringList parts = filter.split('|');
+    QStringList out;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        QString name = parts[i].trimmed();
+        if (name.isEmpty())
+            continue;
+        // The browser reads the patterns from the last parentheses: the name's own list
+        // ("*.bas, *.obm") gives way to the filter's, so none is shown twice.
+        if (name.endsWith(')'))
+            if (const qsizetype open = name.lastIndexOf('('); open > 0)
+                name = name.left(open).trimmed();
+        QStringList patterns;
+        for (const QString& p : parts[i + 1].split(';', Qt::SkipEmptyParts))
+            patterns << p.trimmed();
+        out << name + QStringLiteral(" (") + patterns.join(' ') + ')';
+    }
+    return out;
+}
+
 QString GetPathDirectory(const QString& path)
 {
     qsizetype slash = path.lastIndexOf('/');

@@ -1,5 +1,6 @@
 #pragma once
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <functional>
 
@@ -33,6 +34,10 @@ UtilPoint ComputePlaceBeside(int w, int h, const UtilRect& other, const UtilRect
 // The printable rectangle inside the margins (thousandths of an inch), in device pixels.
 UtilRect ComputePrintableRect(int physicalWidth, int physicalHeight, int printableWidth, int printableHeight,
                               int dpiX, int dpiY, int marginLeft, int marginTop, int marginRight, int marginBottom);
+
+// A file-dialog filter of the string table ("Excel Files (*.xls)|*.xls|...||") as the name
+// filters of a file browser, each naming its patterns once: "Excel Files (*.xls)".
+QStringList FileDialogNameFilters(const QString& filter);
 
 // Paths, with "/" separators; directories end in "/".
 QString GetPathDirectory(const QString& path);

@@ -29,6 +29,8 @@ enum MessageId : int {
     kMsgNoMoreHelp = 15001,
     kMsgCommandLineNoFile = 15008,
     kMsgCommandLineFileMissing = 15009,
+    kMsgNoPrinter = 15014,
+    kMsgPrinterNotFound = 15015,
 
     // Automation arguments
     kMsgArrayNotLong = 4041,
@@ -87,10 +89,14 @@ enum MessageId : int {
     kMsgSideFileUnreadable = 24002,
     kMsgCancelNotUndone = 24004,
 
+    // Filters and colour operations
+    kMsgDeepGrayRefused = 114,
+
     // Calibration, thresholds, objects and measurements
     kMsgNoWorksheet = 109,
     kMsgCalibrationInvalid = 112,
     kMsgNoThreshold = 130,
+    kMsgInvalidIntensity = 147,
     kMsgBadColumnName = 2037,
     kMsgAssignmentsInvalid = 20074,
     kMsgBadPixelValue = 20077,
@@ -113,7 +119,6 @@ enum MessageId : int {
     kMsgBadObjectNumber = 20989,
 
     // Calibration commands and dialogs, and manual measurement
-    kMsgNoActionTaken = 20593, // a result only
     kMsgSameImageCalibrations = 20988,
     kMsgEnterInteger = 27101,
     kMsgEnterNumber = 27102,
@@ -129,6 +134,16 @@ enum MessageId : int {
     kMsgBadColumnRange = 20472,
     kMsgBadRow = 20491,
     kMsgResultsOverData = 20761,
+
+    // Overlays: whole-plane commands, drawing and grids, filters, hole filling, flood fill
+    kMsgOverlayMissing = 20968,
+    kMsgGridTooNarrow = 20573,
+    kMsgImageTooSmall = 2050,
+    kMsgNoActionTaken = 20593, // a result only
+    kMsgAboveManualThreshold = 20007,
+    kMsgBelowManualThreshold = 20083,
+    kMsgFillRangeSmallDark = 20571,  // a question
+    kMsgFillRangeSmallLight = 20572, // a question
 };
 
 // Texts that more than one part of the program shows.
@@ -139,4 +154,10 @@ enum TextId : int {
     kTextMacroExtension = 11008,
     kTextConverting = 2060, // while a bitmap is converted
     kTextHue = 20430,
+    // Overlays
+    kTextOverlay = 20973, // the label of overlay numbers in range messages
+    // Calibration: the chooser of Copy Calibrations
+    kTextCopyFrom = 3017,
+    kTextCopyTo = 3018,
+    kTextCopyCaption = 3019,
 };

@@ -5,6 +5,8 @@
 #include "Settings.h"
 #include "StringTable.h"
 
+#include <algorithm>
+
 namespace {
 
 struct IntRow {
@@ -196,3 +198,5 @@ int OptClamped(IntOpt o, int lo, int hi)
     const CIntOption& r = OptionTable::IntOptions()[std::size_t(o)];
     return (r.value >= lo && r.value <= hi) ? r.value : r.def;
 }
+
+int OptWithin(IntOpt o, int lo, int hi) { return std::clamp(Opt(o), lo, hi); }

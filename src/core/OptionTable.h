@@ -153,3 +153,5 @@ inline int OptDefault(IntOpt o) { return OptionTable::IntOptions()[std::size_t(o
 // For options used as an index or a count: the stored value when it lies in [lo, hi],
 // else the default. The store itself stays raw, as the settings file may be edited by hand.
 int OptClamped(IntOpt o, int lo, int hi);
+// For options used as a size: the stored value held within [lo, hi], at the nearer bound.
+int OptWithin(IntOpt o, int lo, int hi);

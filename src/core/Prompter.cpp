@@ -8,7 +8,12 @@ public:
     void ErrorDialog(const QString&, const QString&, int, int, bool) override {}
     int MessageBox(const QString&, const QString&, Buttons b, Icon, bool) override
     {
-        return (b == Buttons::YesNo || b == Buttons::YesNoCancel) ? No : (b == Buttons::Ok ? Ok : Cancel);
+        switch (b) {
+        case Buttons::Ok: return Ok;
+        case Buttons::YesNo: case Buttons::YesNoCancel: return No;
+        case Buttons::AbortRetryIgnore: return Abort;
+        default: return Cancel;
+        }
     }
     void Beep() override {}
 };

@@ -6,9 +6,9 @@
 class CPrompter {
 public:
     enum class Icon { None, Information, Warning, Question, Error };
-    enum class Buttons { Ok, OkCancel, YesNo, YesNoCancel, RetryCancel };
+    enum class Buttons { Ok, OkCancel, AbortRetryIgnore, YesNo, YesNoCancel, RetryCancel };
     // Answers carry the numbers of the Windows message-box results.
-    enum Answer { Ok = 1, Cancel = 2, Retry = 4, Yes = 6, No = 7 };
+    enum Answer { Ok = 1, Cancel = 2, Abort = 3, Retry = 4, Ignore = 5, Yes = 6, No = 7 };
 
     virtual ~CPrompter() = default;
     // The program's "Error" dialog (main window visible).

@@ -26,11 +26,18 @@ void CChildFrame::UpdateTitle()
         setWindowTitle(d->GetTitle());
 }
 
+void CChildFrame::acceptClose(QCloseEvent* e)
+{
+    if (!isMinimized() && !isMaximized())
+        emit closingAtSize(size());
+    QMdiSubWindow::closeEvent(e);
+}
+
 void CChildFrame::closeEvent(QCloseEvent* e)
 {
     CDocument* doc = GetActiveDocument();
     if (!doc || doc->IsClosing()) {
-        QMdiSubWindow::closeEvent(e);
+        acceptClose(e);
         return;
     }
     if (!doc->CanCloseFrame(this)) {
@@ -47,5 +54,5 @@ void CChildFrame::closeEvent(QCloseEvent* e)
             return;
         }
     }
-    QMdiSubWindow::closeEvent(e);
+    acceptClose(e);
 }

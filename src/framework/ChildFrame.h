@@ -19,9 +19,15 @@ public:
     // True while its own close is under way.
     bool IsClosing() const { return m_closing; }
 
+signals:
+    // The window goes at this size (not sent when it goes minimised or maximised).
+    void closingAtSize(const QSize& size);
+
 protected:
     void closeEvent(QCloseEvent* e) override;
 
 private:
+    void acceptClose(QCloseEvent* e);
+
     bool m_closing = false;
 };

@@ -32,8 +32,12 @@ CCustomizeToolbarDialog::CCustomizeToolbarDialog(CQuibToolBar* bar, QWidget* par
 {
     setWindowTitle(StringTable::Get(22002) + " - " + bar->Name());
     auto* grid = new QGridLayout(this);
-    grid->addWidget(new QLabel(StringTable::Get(22003)), 0, 0);
-    grid->addWidget(new QLabel(StringTable::Get(22004)), 0, 2);
+    auto* availableLabel = new QLabel(StringTable::Get(22003));
+    auto* currentLabel = new QLabel(StringTable::Get(22004));
+    availableLabel->setBuddy(m_available);
+    currentLabel->setBuddy(m_current);
+    grid->addWidget(availableLabel, 0, 0);
+    grid->addWidget(currentLabel, 0, 2);
     grid->addWidget(m_available, 1, 0);
     grid->addWidget(m_current, 1, 2);
     auto* middle = new QVBoxLayout;

@@ -6,7 +6,29 @@
 #include "Guards.h"
 #include "View.h"
 
+#include "core/Settings.h"
+
+#include <QLayout>
 #include <QMdiArea>
+
+#include <algorithm>
+
+namespace {
+
+// Where the area placed a new window partly outside its room, it moves in as far as it fits.
+void keepInside(CChildFrame* frame)
+{
+    QMdiArea* mdi = frame->mdiArea();
+    if (!mdi || frame->isMaximized() || frame->isMinimized())
+        return;
+    const QSize room = CDocTemplate::FreeRoom(mdi);
+    const QPoint at(std::max(0, std::min(frame->x(), room.width() - frame->width())),
+                    std::max(0, std::min(frame->y(), room.height() - frame->height())));
+    if (at != frame->pos())
+        frame->move(at);
+}
+
+} // namespace
 
 CDocTemplate::CDocTemplate(int id, const QString& docString, CDocManager* manager)
     : m_id(id), m_strings(docString.split('\n')), m_manager(manager)
@@ -44,11 +66,40 @@ CChildFrame* CDocTemplate::CreateNewFrame(CDocument* doc)
     frame->setWidget(view);
     frame->UpdateTitle();
     QObject::connect(doc, &CDocument::titleChanged, frame, &CChildFrame::UpdateTitle);
-    if (QMdiArea* mdi = m_manager ? m_manager->MdiArea() : nullptr)
+    if (QMdiArea* mdi = m_manager ? m_manager->MdiArea() : nullptr) {
         mdi->addSubWindow(frame);
+        frame->resize(InitialFrameSize(FreeRoom(mdi), frame->minimumSizeHint()));
+    }
+    QObject::connect(frame, &CChildFrame::closingAtSize, this, [this](const QSize& size) {
+        CSettings::WriteString(FrameSizeSection(), QString::number(m_id),
+                               QStringLiteral("%1,%2").arg(size.width()).arg(size.height()));
+    });
     // A window made under a frame lock starts locked too.
     frame->setEnabled(FrameShouldBeEnabled(frame));
     return frame;
+}
+
+QSize CDocTemplate::FreeRoom(QMdiArea* mdi)
+{
+    // Bars shown or hidden a moment ago have not moved the area yet.
+    if (QLayout* l = mdi->window()->layout())
+        l->activate();
+    // Before the main window first shows (a file named on the command line opens then)
+    // the area has its size but its viewport not yet.
+    return mdi->isVisible() ? mdi->viewport()->size() : mdi->contentsRect().size();
+}
+
+QSize CDocTemplate::InitialFrameSize(const QSize& room, const QSize& minimum) const
+{
+    QSize size = WorkingSize(room);
+    const QStringList saved = CSettings::GetString(FrameSizeSection(), QString::number(m_id), QString()).split(',');
+    if (saved.size() == 2) {
+        bool okW = false, okH = false;
+        const QSize last(saved[0].trimmed().toInt(&okW), saved[1].trimmed().toInt(&okH));
+        if (okW && okH && last.width() > 0 && last.height() > 0)
+            size = last;
+    }
+    return size.boundedTo(room).expandedTo(minimum);
 }
 
 void CDocTemplate::Discard(CDocument* doc, CChildFrame* frame)
@@ -94,6 +145,8 @@ CDocument* CDocTemplate::OpenDocumentFile(const QString& path, bool makeVisible)
         }
         if (CView* v = frame->GetActiveView())
             v->OnInitialUpdate();
+        if (makeVisible)
+            keepInside(frame);
     }
     return doc;
 }

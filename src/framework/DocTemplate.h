@@ -1,6 +1,7 @@
 #pragma once
 #include <QList>
 #include <QObject>
+#include <QSize>
 #include <QString>
 #include <functional>
 
@@ -8,6 +9,7 @@ class CChildFrame;
 class CDocManager;
 class CDocument;
 class CView;
+class QMdiArea;
 
 // Makes documents of one kind with their frame and view. The kinds are fixed at start;
 // the code of each document kind hands in its factories when it exists.
@@ -36,6 +38,15 @@ public:
     CDocument* OpenDocumentFile(const QString& path, bool makeVisible = true);
     // Another window onto a document.
     CChildFrame* CreateNewFrame(CDocument* doc);
+    // What a new window of this kind opens at in an MDI area whose free room is `room`: the
+    // size its kind's last window closed at, else two thirds of the room; never more than
+    // the room nor less than `minimum`.
+    QSize InitialFrameSize(const QSize& room, const QSize& minimum) const;
+    static QString FrameSizeSection() { return QStringLiteral("Windows"); }
+    // The room of an MDI area that its windows can fill.
+    static QSize FreeRoom(QMdiArea* mdi);
+    // The least a document window is given of `room` when nothing says otherwise.
+    static QSize WorkingSize(const QSize& room) { return QSize(room.width() * 2 / 3, room.height() * 2 / 3); }
 
     const QList<CDocument*>& Documents() const { return m_documents; }
 

@@ -36,8 +36,12 @@
 #include <QMimeData>
 #include <QScreen>
 #include <QStatusBar>
+#include <QStyle>
+#include <QStyleOptionTitleBar>
 #include <QTimer>
 #include <QWhatsThis>
+
+#include <algorithm>
 
 namespace {
 // Window > the list of document windows.
@@ -134,7 +138,7 @@ void CMainFrame::RegisterCommands()
                   ui.SetCheck(!statusBar()->isHidden());
               });
     OnCommand(kCmdWindowCloseAll, [this] { OnCloseAll(); });
-    OnCommand(kCmdWindowCascade, [this] { m_mdi->cascadeSubWindows(); });
+    OnCommand(kCmdWindowCascade, [this] { CascadeWindows(); });
     OnCommand(kCmdWindowTile, [this] { m_mdi->tileSubWindows(); });
     OnCommand(kCmdWindowArrangeIcons, [this] {
         // Minimised windows line up along the bottom edge.
@@ -365,6 +369,47 @@ void CMainFrame::OnCloseAll()
     if (!docs.SaveAllModified())
         return;
     docs.CloseAllDocuments();
+}
+
+QList<QRect> CMainFrame::CascadePlaces(const QSize& room, int count, int step)
+{
+    QList<QRect> places;
+    if (count < 1)
+        return places;
+    step = std::max(step, 1);
+    const int stepped = (count - 1) * step;
+    const QSize used = (room - QSize(stepped, stepped)).expandedTo(CDocTemplate::WorkingSize(room)).boundedTo(room);
+    const int fit = std::max(1, std::min((room.width() - used.width()) / step, (room.height() - used.height()) / step) + 1);
+    for (int i = 0; i < count; ++i) {
+        const int at = (i % fit) * step;
+        places << QRect(QPoint(at, at), used);
+    }
+    return places;
+}
+
+void CMainFrame::CascadeWindows()
+{
+    // Bottom to top, so that the window in front stays in front.
+    QList<QMdiSubWindow*> windows;
+    for (QMdiSubWindow* w : m_mdi->subWindowList(QMdiArea::StackingOrder))
+        if (w->isVisible() && !w->isMinimized())
+            windows << w;
+    if (windows.isEmpty())
+        return;
+    QMdiSubWindow* active = m_mdi->activeSubWindow();
+    QStyleOptionTitleBar option;
+    option.initFrom(windows.first());
+    const int step = windows.first()->style()->pixelMetric(QStyle::PM_TitleBarHeight, &option, windows.first());
+    const QList<QRect> places = CascadePlaces(CDocTemplate::FreeRoom(m_mdi), int(windows.size()), step);
+    for (qsizetype i = 0; i < windows.size(); ++i) {
+        QMdiSubWindow* w = windows[i];
+        if (w->isMaximized())
+            w->showNormal();
+        w->setGeometry(QRect(places[i].topLeft(), places[i].size().expandedTo(w->minimumSizeHint())));
+        w->raise();
+    }
+    if (active)
+        m_mdi->setActiveSubWindow(active);
 }
 
 void CMainFrame::UpdateTitle()

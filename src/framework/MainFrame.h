@@ -63,6 +63,13 @@ public:
     void CustomizeBar(int barId);
     // Window > Close All: asks to save each modified document, then closes them all.
     void OnCloseAll();
+    // Window > Cascade: the document windows overlap, each showing the title bar of the one
+    // behind, all at one size a person can work in.
+    void CascadeWindows();
+    // Where Cascade puts `count` windows in `room`: one size for all, the room less the steps
+    // but at least two thirds of it, stepped by `step` down and right and starting again at
+    // the top left where the next step would leave the room.
+    static QList<QRect> CascadePlaces(const QSize& room, int count, int step);
     void UpdateTitle();
     void UpdateRecentFileItems();
     void UpdateWindowMenu();

@@ -65,7 +65,11 @@ void CObjectHandles::watchMacroRun()
 
 void CObjectHandles::onRunEnded() { ReleaseHolder(kMacroHolder); }
 
-bool CObjectHandles::Release(CDocument* doc, const QString& holder)
+bool CObjectHandles::Release(CDocument* doc, const QString& holder) { return release(doc, holder, false); }
+
+bool CObjectHandles::ReleaseAll(CDocument* doc, const QString& holder) { return release(doc, holder, true); }
+
+bool CObjectHandles::release(CDocument* doc, const QString& holder, bool all)
 {
     prune();
     Entry* e = find(doc);
@@ -74,14 +78,10 @@ bool CObjectHandles::Release(CDocument* doc, const QString& holder)
     auto it = e->counts.find(holder);
     if (it == e->counts.end())
         return false;
-    if (--it->second <= 0)
+    if (all || --it->second <= 0)
         e->counts.erase(it);
-    const bool holderLeft = HolderCount(holder) == 0;
-    QPointer<CDocument> guard = doc;
     closeIfUnheld(*e);
     prune();
-    if (holderLeft)
-        emit holderEmpty(holder);
     return true;
 }
 
@@ -96,8 +96,6 @@ void CObjectHandles::ReleaseHolder(const QString& holder)
         if (Entry* e = d ? find(d) : nullptr)
             closeIfUnheld(*e);
     prune();
-    if (!held.empty())
-        emit holderEmpty(holder);
 }
 
 void CObjectHandles::closeIfUnheld(Entry& e)

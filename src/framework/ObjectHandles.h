@@ -1,8 +1,9 @@
 #pragma once
-// Who holds the documents that automation handed out. A holder is a running macro or one
-// D-Bus client. A document that automation created closes when its last holder lets it go,
-// unless it was made permanent or shown; a document the user already had open never closes
-// here. Handles are weak: a document the user closes simply drops out.
+// Who holds the documents that automation handed out. A holder is a running macro or the
+// clients on the bus (all of them as one, since shell clients connect once per call). A
+// document that automation created closes when its last holder lets it go, unless it was
+// made permanent or shown; a document the user already had open never closes here. Handles
+// are weak: a document the user closes simply drops out.
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -24,6 +25,8 @@ public:
     void Acquire(CDocument* doc, const QString& holder, bool created);
     // One reference less; true when the holder had one.
     bool Release(CDocument* doc, const QString& holder);
+    // Every reference of the holder to the document; true when it had any.
+    bool ReleaseAll(CDocument* doc, const QString& holder);
     // Every reference of the holder.
     void ReleaseHolder(const QString& holder);
     // Marks a document as shown to the user: it stays when released.
@@ -39,10 +42,6 @@ public:
     // For tests: forget everything without closing anything.
     void Reset();
 
-signals:
-    // A holder's last reference went.
-    void holderEmpty(const QString& holder);
-
 private:
     struct Entry {
         QPointer<CDocument> doc;
@@ -53,6 +52,7 @@ private:
     };
     Entry* find(const CDocument* doc);
     const Entry* find(const CDocument* doc) const;
+    bool release(CDocument* doc, const QString& holder, bool all);
     void closeIfUnheld(Entry& e);
     void prune();
     void watchMacroRun();

@@ -14,7 +14,7 @@
 
 CQuibToolBar::CQuibToolBar(CCommandRouter* router, QWidget* parent) : QToolBar(parent), m_router(router)
 {
-    setIconSize(QSize(16, 15));
+    setIconSize(QSize(16, 16));
     setAllowedAreas(Qt::AllToolBarAreas);
     setContextMenuPolicy(Qt::DefaultContextMenu);
 }

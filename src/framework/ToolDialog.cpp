@@ -36,6 +36,8 @@ void PlaceWindowBeside(QWidget* window, const QWidget* other)
     window->move(p.x, p.y);
 }
 
+void ShowDialogHelp(int templateId) { ShowHelpContext(kDialogHelpBase + templateId); }
+
 CToolDialog::CToolDialog(int templateId, QWidget* parent) : QDialog(parent), m_templateId(templateId) {}
 
 void CToolDialog::showEvent(QShowEvent* e)
@@ -134,4 +136,4 @@ void CModelessToolDialog::OnKeyDown(int key)
         OnHelp();
 }
 
-void CModelessToolDialog::OnHelp() { ShowHelpContext(kDialogHelpBase + TemplateId()); }
+void CModelessToolDialog::OnHelp() { ShowDialogHelp(TemplateId()); }

@@ -12,6 +12,9 @@
 // the desktop) without resizing or activating it.
 void PlaceWindowBeside(QWidget* window, const QWidget* other);
 
+// A dialog's help: its topic is numbered from 0x20000 plus its template id.
+void ShowDialogHelp(int templateId);
+
 class CToolDialog : public QDialog {
     Q_OBJECT
 public:
@@ -56,7 +59,7 @@ public:
 protected:
     void OnInitDialog() override;
     bool eventFilter(QObject* watched, QEvent* e) override;
-    // Dialog help topics are numbered from 0x20000 plus the template id.
+    // The help of the dialog's template (ShowDialogHelp).
     virtual void OnHelp();
 
 private:

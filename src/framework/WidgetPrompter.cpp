@@ -30,6 +30,9 @@ int CWidgetPrompter::MessageBox(const QString& text, const QString& caption, But
     switch (buttons) {
     case Buttons::Ok: box.setStandardButtons(QMessageBox::Ok); break;
     case Buttons::OkCancel: box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel); break;
+    case Buttons::AbortRetryIgnore:
+        box.setStandardButtons(QMessageBox::Abort | QMessageBox::Retry | QMessageBox::Ignore);
+        break;
     case Buttons::YesNo: box.setStandardButtons(QMessageBox::Yes | QMessageBox::No); break;
     case Buttons::YesNoCancel: box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel); break;
     case Buttons::RetryCancel: box.setStandardButtons(QMessageBox::Retry | QMessageBox::Cancel); break;
@@ -39,6 +42,8 @@ int CWidgetPrompter::MessageBox(const QString& text, const QString& caption, But
     case QMessageBox::Yes: return Yes;
     case QMessageBox::No: return No;
     case QMessageBox::Retry: return Retry;
+    case QMessageBox::Abort: return Abort;
+    case QMessageBox::Ignore: return Ignore;
     default: return Cancel;
     }
 }

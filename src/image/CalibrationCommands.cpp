@@ -14,7 +14,6 @@
 #include "core/OptionTable.h"
 #include "core/Prompter.h"
 #include "core/Recorder.h"
-#include "core/StringTable.h"
 #include "framework/DocTemplate.h"
 #include "framework/Guards.h"
 #include "framework/MainFrame.h"
@@ -25,7 +24,6 @@
 namespace {
 
 constexpr int kLastColumn = 255;
-constexpr int kTextCopyFrom = 3017, kTextCopyTo = 3018, kTextCopyCaption = 3019;
 
 // The work on the calibration inside the operation frame, so that Undo restores the
 // calibration it found. The work's result wins over the frame's.
@@ -246,15 +244,16 @@ void OnCalibrateDistance(CImageDoc& doc)
 
 void OnCopyCalibrationsCommand(CDocTemplate& images)
 {
-    QString items;
+    QStringList names;
     for (CDocument* d : images.Documents())
-        items += d->GetDisplayName() + QLatin1Char('|');
+        names << d->GetDisplayName();
+    const QString items = CImageChooserDialog::ItemList(names);
     CImageChooserDialog chooser(GuardedFrame());
-    chooser.captionId = kTextCopyCaption;
-    chooser.label1 = StringTable::Get(kTextCopyFrom);
-    chooser.label2 = StringTable::Get(kTextCopyTo);
-    chooser.items1 = chooser.items2 = items;
-    if (CImageChooserDialog::Exec()(chooser) != QDialog::Accepted)
+    chooser.SetCaptionId(kTextCopyCaption);
+    chooser.SetLabelIds(kTextCopyFrom, kTextCopyTo);
+    chooser.SetItems(items, items);
+    const auto& modal = CImageDoc::Dialogs().modal;
+    if ((modal ? modal(chooser) : chooser.exec()) != QDialog::Accepted)
         return;
     auto byName = [&images](const QString& name) -> CImageDoc* {
         for (CDocument* d : images.Documents())
@@ -262,8 +261,8 @@ void OnCopyCalibrationsCommand(CDocTemplate& images)
                 return qobject_cast<CImageDoc*>(d);
         return nullptr;
     };
-    CImageDoc* source = byName(chooser.chosen1);
-    CImageDoc* target = byName(chooser.chosen2);
+    CImageDoc* source = byName(chooser.FirstChoice());
+    CImageDoc* target = byName(chooser.SecondChoice());
     if (source && target)
         CopyCalibrations(*target, source);
 }

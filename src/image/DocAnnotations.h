@@ -4,6 +4,8 @@
 // no annotations and its ".ann" side file is left alone.
 #include <QString>
 
+class CTeskBitmap;
+
 class CDocAnnotations {
 public:
     virtual ~CDocAnnotations() = default;
@@ -37,4 +39,10 @@ public:
     virtual int Mirror(bool topBottom, int width, int height) = 0;
     // The view's zoom changed (1/256 units).
     virtual void SetDisplayZoom(int zoom) = 0;
+
+    // Whether the layer holds any annotation.
+    virtual bool HasObjects() const { return false; }
+    // Burns every annotation into the image, then with `deleteAfter` empties the layer;
+    // the kit code. A layer that cannot burn leaves image and annotations as they are.
+    virtual int BurnIntoBitmap(CTeskBitmap& /*bitmap*/, bool /*deleteAfter*/) { return 1; }
 };

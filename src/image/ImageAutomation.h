@@ -4,9 +4,10 @@
 // document's file road and geometry, the measuring commands, ...). It is a child of its
 // document and goes with it, so a macro variable that holds it sees "Object no longer
 // exists" once the image is closed. Families live in files of their own:
-// ImageAutomationFile.cpp (file, geometry, undo), ImageAutomationColor.cpp,
-// ImageAutomationMeasure.cpp (thresholds, objects, pixels, measuring clicks),
-// ImageAutomationCalibration.cpp.
+// ImageAutomationFile.cpp (file, geometry, undo, printing), ImageAutomationFilters.cpp,
+// ImageAutomationColor.cpp, ImageAutomationMeasure.cpp (thresholds, objects, pixels,
+// measuring clicks, calibrated intensities), ImageAutomationCalibration.cpp,
+// ImageAutomationOverlays.cpp (whole planes, drawing and grids, filters, the fill).
 #include <QObject>
 #include <QVariant>
 
@@ -39,13 +40,46 @@ public:
     Q_INVOKABLE int Resample(int width, int height);
     Q_INVOKABLE int FlipHorizontal();
     Q_INVOKABLE int FlipVertical();
+    Q_INVOKABLE int Oilify(int iterations, int size);
+    Q_INVOKABLE int AddNoise(int iterations, int percent, int channel);
+    Q_INVOKABLE int Average(int iterations, int size);
+    Q_INVOKABLE int Emboss(int iterations, int direction, int depth);
     Q_INVOKABLE int Undo();
+    Q_INVOKABLE int Despeckle(int iterations);
+    Q_INVOKABLE int MedianFilter(int iterations, int size);
+    Q_INVOKABLE int Mosaic(int iterations, int tile);
+    Q_INVOKABLE int Posterize(int iterations, int levels);
+    Q_INVOKABLE int Sharpen(int iterations, int sharpness);
+    Q_INVOKABLE int SpatialFilter(int iterations, int filter);
     Q_INVOKABLE QObject* Duplicate();
     Q_INVOKABLE int SetZoomLevel(double zoom);
+    Q_INVOKABLE int GammaCorrect(double gamma);
+    Q_INVOKABLE int AdjustHue(int angle);
+    Q_INVOKABLE int Halftone(double angle);
+    Q_INVOKABLE int AdjustSaturation(int value);
+    Q_INVOKABLE int Separate(int type);
+    Q_INVOKABLE int Invert();
+    Q_INVOKABLE int ChangeColorResolution(int bitsPerPixel, int flags);
     Q_INVOKABLE int RestoreImage();
+    Q_INVOKABLE int Mask(int overlay);
+    Q_INVOKABLE int ViewOverlay(int overlay);
+    Q_INVOKABLE int HideOverlay(int overlay);
+    Q_INVOKABLE int AndOverlays(int source1, int source2, int destination);
+    Q_INVOKABLE int CombineOverlays(int source1, int source2, int destination, int code);
+    Q_INVOKABLE int OrOverlays(int source1, int source2, int destination);
+    Q_INVOKABLE int XOrOverlays(int source1, int source2, int destination);
+    Q_INVOKABLE int NotOverlay(int source, int destination);
+    Q_INVOKABLE int CopyOverlay(int source, int destination);
+    Q_INVOKABLE int ShowAllOverlays();
+    Q_INVOKABLE int HideAllOverlays();
+    Q_INVOKABLE int ClearAllOverlays();
+    Q_INVOKABLE int CustomFilter(int iterations, int width, int divisor, int offset, const QVariant& kernel);
+    Q_INVOKABLE int Fill(int x, int y, int overlay, bool dark, bool absolute, int manualLevel, int percentRange,
+                         bool unused);
     Q_INVOKABLE int IntensityThreshold(int overlay, int count, const QVariant& left, const QVariant& right);
     Q_INVOKABLE int ColorThreshold(int overlay, bool includeMono, int count, const QVariant& left, const QVariant& top,
                                    const QVariant& right, const QVariant& bottom);
+    Q_INVOKABLE int FilterOverlay(int kind, int source, int destination, int iterations, int edgeSpeed);
     Q_INVOKABLE int SetPixelIntensity(int x, int y, int value);
     Q_INVOKABLE int GetPixelIntensity(int x, int y);
     Q_INVOKABLE int CountObjects(int overlay);
@@ -68,11 +102,20 @@ public:
     Q_INVOKABLE int GetNumberOfObjectAt(int x, int y);
     Q_INVOKABLE int EliminateObject(int number);
     Q_INVOKABLE int EliminateObjectAt(int x, int y);
+    Q_INVOKABLE int Print();
     Q_INVOKABLE int TestFunc(int& value);
     Q_INVOKABLE int MeasurementLeftClick(int x, int y);
     Q_INVOKABLE int MeasurementRightClick(int x, int y);
     Q_INVOKABLE int EndMeasurement();
     Q_INVOKABLE int MeasurementBackspace();
+    Q_INVOKABLE int DrawOnOverlay(int x, int y, int overlay, bool draw);
+    Q_INVOKABLE int DrawLineOnOverlay(int x1, int y1, int x2, int y2, int overlay, bool draw);
+    Q_INVOKABLE int ApplyOverlayGrid(int x1, int y1, int x2, int y2, int overlay, int width);
+    Q_INVOKABLE int GetOverlayPixel(int x, int y, int overlay);
+    Q_INVOKABLE int SetOverlayPixel(int x, int y, int overlay, bool set);
+    Q_INVOKABLE double GetCalibratedIntensity(int pixelValue);
+    Q_INVOKABLE int AddOverlayToImage(int overlay);
+    Q_INVOKABLE int AddAllOverlaysToImage();
 
 private:
     CImageDoc& m_doc;

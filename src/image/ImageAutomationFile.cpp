@@ -1,4 +1,4 @@
-// The image object's file road, geometry and undo: the document does the work.
+// The image object's file road, geometry, undo and printing: the document does the work.
 #include "ImageAutomation.h"
 
 #include "ImageDoc.h"
@@ -32,3 +32,5 @@ QObject* CImageAutomation::Duplicate()
 
 int CImageAutomation::SetZoomLevel(double zoom) { return m_doc.SetZoomLevel(zoom); }
 int CImageAutomation::RestoreImage() { return m_doc.RestoreImage(); }
+
+int CImageAutomation::Print() { return m_doc.Print(); }

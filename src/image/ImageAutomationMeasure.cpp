@@ -1,5 +1,5 @@
-// The image object's thresholds, objects and pixel intensities: the measuring commands do
-// the work on the document.
+// The image object's thresholds, objects, pixel intensities, measuring clicks and calibrated
+// intensities: the measuring commands and the document's calibration do the work.
 #include "ImageAutomation.h"
 
 #include "ImageDoc.h"
@@ -30,3 +30,4 @@ int CImageAutomation::MeasurementLeftClick(int x, int y) { return ::MeasurementL
 int CImageAutomation::MeasurementRightClick(int x, int y) { return ::MeasurementRightClick(m_doc, x, y); }
 int CImageAutomation::EndMeasurement() { return ::EndMeasurement(m_doc); }
 int CImageAutomation::MeasurementBackspace() { return ::MeasurementBackspace(m_doc); }
+double CImageAutomation::GetCalibratedIntensity(int pixelValue) { return m_doc.GetCalibratedIntensity(pixelValue); }

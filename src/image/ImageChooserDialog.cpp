@@ -1,105 +1,123 @@
 #include "ImageChooserDialog.h"
 
+#include "SortedCombo.h"
+
 #include "core/GeneralUtilities.h"
 #include "core/StringTable.h"
-#include "framework/DialogData.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QVBoxLayout>
-#include <algorithm>
 
 namespace {
 constexpr int kTemplate = 147;
 constexpr int kDialogHelpBase = 0x20000;
-constexpr int kTextCaption = 27150, kTextImage1 = 27151, kTextImage2 = 27152;
 
-QComboBox* editableList(const char* name)
+QComboBox* newList(QWidget* parent)
 {
-    auto* list = new QComboBox;
-    list->setObjectName(name);
+    auto* list = new QComboBox(parent);
     list->setEditable(true);
     list->setInsertPolicy(QComboBox::NoInsert);
+    list->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     list->setMinimumContentsLength(24);
     return list;
 }
 } // namespace
 
-CImageChooserDialog::CImageChooserDialog(QWidget* parent)
-    : QDialog(parent), m_list1(editableList("list1")), m_list2(editableList("list2")), m_label1(new QLabel),
-      m_label2(new QLabel)
+CImageChooserDialog::CImageChooserDialog(QWidget* parent) : CToolDialog(kTemplate, parent)
 {
-    setWindowTitle(StringTable::Get(kTextCaption));
-    label1 = StringTable::Get(kTextImage1);
-    label2 = StringTable::Get(kTextImage2);
-    auto* layout = new QVBoxLayout(this);
-    auto* form = new QFormLayout;
+    setWindowTitle(QStringLiteral("Compare Images"));
+    m_list1 = newList(this);
+    m_list2 = newList(this);
+    m_label1 = new QLabel(QStringLiteral("&Image 1:"), this);
+    m_label2 = new QLabel(QStringLiteral("I&mage 2:"), this);
     m_label1->setBuddy(m_list1);
     m_label2->setBuddy(m_list2);
+    auto* form = new QFormLayout;
     form->addRow(m_label1, m_list1);
     form->addRow(m_label2, m_list2);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Help, this);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(buttons->button(QDialogButtonBox::Help), &QPushButton::clicked, this,
+            [this] { ShowHelpContext(kDialogHelpBase + TemplateId()); });
+    auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
-    layout->addWidget(dialogdata::OkCancelHelp(this, [] { ShowHelpContext(kDialogHelpBase + kTemplate); }));
+    layout->addWidget(buttons);
 }
 
-std::function<int(CImageChooserDialog& dialog)>& CImageChooserDialog::Exec()
+void CImageChooserDialog::SetLabels(const QString& first, const QString& second)
 {
-    static std::function<int(CImageChooserDialog&)> exec = [](CImageChooserDialog& dialog) { return dialog.exec(); };
-    return exec;
+    m_text1 = first;
+    m_text2 = second;
 }
 
-QStringList CImageChooserDialog::SplitItems(const QString& items)
+void CImageChooserDialog::SetLabelIds(int first, int second)
 {
-    QStringList pieces = items.split(QLatin1Char('|'));
-    // What follows the last separator is an item only when it holds something.
-    if (!pieces.isEmpty() && pieces.last().isEmpty())
-        pieces.removeLast();
-    return pieces;
+    SetLabels(first ? StringTable::Get(first) : QString(), second ? StringTable::Get(second) : QString());
 }
 
-void CImageChooserDialog::fill(QComboBox* list, const QString& items, const QString& defaultText)
+void CImageChooserDialog::SetItems(const QString& first, const QString& second)
+{
+    m_items1 = first;
+    m_items2 = second;
+}
+
+void CImageChooserDialog::SetDefaults(const QString& first, const QString& second)
+{
+    m_default1 = first;
+    m_default2 = second;
+}
+
+QString CImageChooserDialog::ItemList(const QStringList& names)
+{
+    QString list;
+    for (const QString& n : names)
+        list += n + u'|';
+    return list;
+}
+
+void CImageChooserDialog::FillList(QComboBox* list, const QString& items, const QString& defaultText)
 {
     list->clear();
-    QStringList sorted = SplitItems(items);
-    std::stable_sort(sorted.begin(), sorted.end(),
-                     [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
-    list->addItems(sorted);
-    list->setCurrentIndex(list->count() > 0 ? 0 : -1);
-    if (defaultText.isEmpty())
-        return;
-    for (int i = 0; i < list->count(); ++i)
-        if (list->itemText(i).startsWith(defaultText, Qt::CaseInsensitive)) {
+    const QStringList pieces = items.split(u'|');
+    for (qsizetype i = 0; i < pieces.size(); ++i)
+        if (i + 1 < pieces.size() || !pieces[i].isEmpty())
+            InsertSorted(list, pieces[i]);
+    list->setCurrentIndex(list->count() ? 0 : -1);
+    if (!defaultText.isEmpty())
+        if (const int i = FindStartingWith(list, defaultText); i >= 0)
             list->setCurrentIndex(i);
-            return;
-        }
 }
 
-void CImageChooserDialog::showEvent(QShowEvent* e)
+void CImageChooserDialog::OnInitDialog()
 {
-    if (!m_initialised) {
-        m_initialised = true;
-        if (captionId != 0)
-            setWindowTitle(StringTable::Get(captionId));
-        m_label1->setText(label1);
-        m_label2->setText(label2);
-        fill(m_list1, items1, default1);
-        const bool two = !label2.isEmpty();
-        m_label2->setVisible(two);
-        m_list2->setVisible(two);
-        if (two) {
-            fill(m_list2, items2, default2);
-            if (default2.isEmpty() && m_list2->count() > 1)
-                m_list2->setCurrentIndex(1);
-        }
+    if (m_captionId)
+        setWindowTitle(StringTable::Get(m_captionId));
+    if (!m_text1.isEmpty())
+        m_label1->setText(m_text1);
+    FillList(m_list1, m_items1, m_default1);
+    const bool two = !m_text2.isEmpty();
+    if (two) {
+        m_label2->setText(m_text2);
+        FillList(m_list2, m_items2, m_default2);
+        if (m_default2.isEmpty() && m_list2->count() > 1)
+            m_list2->setCurrentIndex(1);
     }
-    QDialog::showEvent(e);
+    m_label2->setVisible(two);
+    m_list2->setVisible(two);
+    adjustSize();
+    CToolDialog::OnInitDialog();
 }
 
 void CImageChooserDialog::accept()
 {
-    chosen1 = m_list1->currentText();
-    chosen2 = label2.isEmpty() ? QString() : m_list2->currentText();
-    QDialog::accept();
+    m_choice1 = m_list1->currentText();
+    m_choice2 = m_list2->isHidden() ? QString() : m_list2->currentText();
+    CToolDialog::accept();
 }

@@ -28,6 +28,7 @@
 #include "pixels/KitProgress.h"
 #include "pixels/WaitCursor.h"
 
+#include <QDialog>
 #include <QFileInfo>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -74,9 +75,21 @@ CImageDocDialogs& CImageDoc::Dialogs()
         [](const KitBitmap* image, int* width, int* height, int mode) {
             return KitDlgResize(mainFrame(), image, width, height, mode, &KitDialogHelp);
         },
+        [](const KitBitmap* image, int* gamma, int options) {
+            return KitDlgGamma(mainFrame(), image, gamma, options, &KitDialogHelp);
+        },
+        [](const KitBitmap* image, int* value, int* second, int options) {
+            return KitDlgChangeValue(mainFrame(), image, value, second, options, &KitDialogHelp);
+        },
+        [](const KitBitmap* image, int* bitsPerPixel, int* flags, int options) {
+            return KitDlgColorResolution(mainFrame(), image, bitsPerPixel, flags, options, &KitDialogHelp);
+        },
+        [](QDialog& dialog) { return dialog.exec(); },
     };
     return dialogs;
 }
+
+CMainFrame* CImageDoc::MainFrame() { return mainFrame(); }
 
 void CImageDoc::SetAnnotationFactory(std::function<std::unique_ptr<CDocAnnotations>()> factory)
 {
@@ -366,6 +379,7 @@ int CImageDoc::InstallLoadedImage(const QString& path, CTeskBitmap& loaded, cons
     RefreshTitle();
     if (CImageViewHooks* v = ViewHooks())
         v->UpdateCursor();
+    RefreshDeepGrayLevels();
     return result;
 }
 
@@ -517,7 +531,7 @@ int CImageDoc::SaveAsCommand()
     record.initialDirectory = Opt(StrOpt::ImageDirectory);
     record.fileName = GetPathName().left(kPathMax);
     record.defaultExtension = QStringLiteral("bmp");
-    record.fileTypeEntry = GetSaveFormatEntry(copy.format, copy.bitsPerPixel);
+    record.fileTypeEntry = GetProposedSaveEntry(copy.format, copy.bitsPerPixel);
     record.options = copy;
     const int rc = Dialogs().save ? Dialogs().save(record) : kit::ErrDialogCancelled;
     if (rc == kit::ErrDialogCancelled)
@@ -627,6 +641,13 @@ int CImageDoc::Activate()
     return 0;
 }
 
+int CImageDoc::Print()
+{
+    if (CImageViewHooks* v = ViewHooks())
+        v->PrintFromAutomation();
+    return 0;
+}
+
 int CImageDoc::MakePermanent()
 {
     if (const int r = RecordCall(m_strAutomationName, QStringLiteral("MakePermanent")))
@@ -641,6 +662,9 @@ void CImageDoc::RegisterCommands()
 {
     RegisterMeasureCommands();
     RegisterCalibrationCommands();
+    RegisterFilterCommands();
+    RegisterColorCommands();
+    RegisterOverlayCommands();
     OnCommand(kCmdFileClose, [this] {
         if (!CloseRefused(true) && SaveModified())
             OnCloseDocument();

@@ -17,12 +17,15 @@
 #include <QPointer>
 #include <QSet>
 #include <QString>
+#include <QVariant>
 #include <array>
 #include <functional>
 #include <memory>
 
 class CBusyGuard;
 class CImageAutomation;
+class CMainFrame;
+class QDialog;
 struct KitFileInfo;
 class CImageViewHooks;
 class CWaitCursor;
@@ -47,6 +50,12 @@ struct CImageDocDialogs {
     // angle in hundredths of a degree, clockwise.
     std::function<int(const KitBitmap* image, int* angle, int* flags, KitColorRef* fill, int options)> rotate;
     std::function<int(const KitBitmap* image, int* width, int* height, int mode)> resize;
+    // The colour commands' dialogs (kit/KitDlgColor.h).
+    std::function<int(const KitBitmap* image, int* gamma, int options)> gamma;
+    std::function<int(const KitBitmap* image, int* value, int* second, int options)> changeValue;
+    std::function<int(const KitBitmap* image, int* bitsPerPixel, int* flags, int options)> colorResolution;
+    // The image folder's own modal dialogs (filters, chooser): QDialog's result code.
+    std::function<int(QDialog& dialog)> modal;
 };
 
 class CImageDoc : public CTeskDocument, public CToolDocument {
@@ -59,6 +68,8 @@ public:
     static void RegisterTemplate(CDocTemplate* imageTemplate, CDocTemplate::ViewFactory view = {},
                                  CDocTemplate::FrameFactory frame = {});
     static CImageDocDialogs& Dialogs();
+    // The program's main window (the host's, else the guarded one); parent of the dialogs.
+    static CMainFrame* MainFrame();
     // The annotation layer every new image document gets; none: images have no annotations.
     static void SetAnnotationFactory(std::function<std::unique_ptr<CDocAnnotations>()> factory);
     // The automation-name counter all image documents share.
@@ -167,6 +178,38 @@ public:
     int FlipVertical();
     CImageDoc* Duplicate();
     int SetZoomLevel(double zoom);
+    // Prints without the print dialog through the first view; always 0 (a failure is
+    // reported).
+    int Print();
+    // The calibration's value for a raw pixel value; while a macro runs, a value above the
+    // 8-bit range is refused with kMsgInvalidIntensity and reads as 0.
+    double GetCalibratedIntensity(int pixelValue);
+
+    // Filters (ImageFilters.cpp) and colour operations (ImageColor.cpp), each 0 or the id
+    // of the message that told the failure.
+    int Oilify(int iterations, int size);
+    int AddNoise(int iterations, int percent, int channel);
+    int Average(int iterations, int size);
+    int Emboss(int iterations, int direction, int depth);
+    int Despeckle(int iterations);
+    int MedianFilter(int iterations, int size);
+    int Mosaic(int iterations, int tile);
+    int Posterize(int iterations, int levels);
+    int Sharpen(int iterations, int sharpness);
+    int SpatialFilter(int iterations, int filter);
+    // `kernel` holds width x width Long values, row by row.
+    int CustomFilter(int iterations, int width, int divisor, int offset, const QVariant& kernel);
+    int ApplyCustomFilter(int iterations, int width, int divisor, int offset, const std::int32_t* values);
+    int GammaCorrect(double gamma);
+    int AdjustHue(int angle);
+    int Halftone(double angle);
+    int AdjustSaturation(int value);
+    int Separate(int type);
+    int Invert();
+    int ChangeColorResolution(int bitsPerPixel, int flags);
+    // After a deep-grey image's values or depth changed: its display window and the
+    // calibration's number of intensity levels.
+    void RefreshDeepGrayLevels();
 
     // Menu commands.
     int OnRestore();
@@ -184,6 +227,15 @@ protected:
 private:
     void RegisterMeasureCommands();
     void RegisterCalibrationCommands();
+    void RegisterFilterCommands();
+    void RegisterColorCommands();
+    // One filter application: `iterations` kit calls under a cancellable progress scope.
+    int RunFilter(int iterations, const std::function<int(KitBitmap*)>& kitCall);
+    // A colour operation's frame; `updateFirst` refreshes the views before the result.
+    int RunColorOperation(int textId, bool updateFirst, const std::function<int(KitBitmap*)>& kitCall);
+    int SeparateIntoImages(int type, CTeskBitmap* planes);
+    int OnSeparateCommand();
+    void RegisterOverlayCommands();
     enum class Geometry { Rotate, Resize, Resample, FlipHorizontal, FlipVertical };
     struct GeometryArgs {
         int angle = 0, flags = 0, width = 0, height = 0;

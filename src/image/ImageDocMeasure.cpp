@@ -1,8 +1,12 @@
-// The measuring commands of the image window; the analysis code does the work on the document.
+// The measuring commands of the image window and its calibrated intensities; the analysis
+// code does the work on the document.
 #include "ImageDoc.h"
 
 #include "MeasureCommands.h"
 
+#include "core/ErrorReport.h"
+#include "core/MacroState.h"
+#include "core/MessageIds.h"
 #include "framework/CommandIds.h"
 
 void CImageDoc::RegisterMeasureCommands()
@@ -10,4 +14,13 @@ void CImageDoc::RegisterMeasureCommands()
     OnCommand(kCmdMeasurementsCountObjects, [this] { OnCountObjectsCommand(*this); });
     OnCommand(kCmdMeasurementsMeasureObjects, [this] { OnMeasureObjectsCommand(*this); });
     OnCommand(kCmdEliminateObject, [this] { OnEliminateObjectCommand(*this); });
+}
+
+double CImageDoc::GetCalibratedIntensity(int pixelValue)
+{
+    if (MacroState::IsMacroRunning() && pixelValue >= 256) {
+        ReportError(kMsgInvalidIntensity);
+        return 0.0;
+    }
+    return m_calibration.GetCalibratedIntensity(pixelValue);
 }

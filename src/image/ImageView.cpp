@@ -749,12 +749,12 @@ int CImageView::PrintTo(QPrinter& printer, bool record)
     return 0;
 }
 
-void CImageView::OnFilePrint(bool direct)
+int CImageView::OnFilePrint(bool direct)
 {
     QPrinter& printer = ProgramPrinter();
     if (!direct && (!PrintDialogPrompt() || !PrintDialogPrompt()(printer, this)))
-        return;
-    PrintTo(printer);
+        return kMsgCancelled;
+    return PrintTo(printer);
 }
 
 void CImageView::OnFilePrintPreview()
@@ -767,9 +767,10 @@ void CImageView::OnFilePrintPreview()
         });
 }
 
-void CImageView::PrintFromAutomation()
+int CImageView::PrintFromAutomation()
 {
     m_bPrintFromAutomation = true;
-    OnFilePrint(true);
+    const int rc = OnFilePrint(true);
     m_bPrintFromAutomation = false;
+    return rc;
 }

@@ -90,11 +90,12 @@ public:
     void Draw(QPainter& painter, const QRect& clip);
 
     // File, Print (with the print dialog unless direct) and Print Preview.
-    void OnFilePrint(bool direct);
+    // 0, kMsgCancelled when the dialog was cancelled, or the reported failure.
+    int OnFilePrint(bool direct);
     void OnFilePrintPreview();
     // The print of the image onto one page of `printer`; 0 or a message id. Recorded.
     int PrintTo(QPrinter& printer, bool record = true);
-    void PrintFromAutomation();
+    int PrintFromAutomation() override;
     // The composite that was last printed; none before the first print.
     const CTeskBitmap* PrintBitmap() const { return m_pPrintBitmap.get(); }
 

@@ -18,4 +18,7 @@ public:
     virtual bool ImagePointUnderCursor(QPoint* imagePoint) const = 0;
     // Scrolls the point to the centre and puts the cursor onto it.
     virtual void CenterOnImagePoint(const QPoint& imagePoint) = 0;
+    // Prints on the program's printer without the print dialog, and records "Print"; 0 or the
+    // reported message id.
+    virtual int PrintFromAutomation() = 0;
 };

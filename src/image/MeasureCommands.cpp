@@ -30,7 +30,7 @@
 
 namespace {
 
-constexpr int kLabelOverlay = 20973;
+constexpr int kLabelOverlay = kTextOverlay;
 constexpr int kLabelPlane = 20979;
 constexpr int kMouseModeMeasuring = 9;
 

@@ -10,6 +10,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <cstdint>
+
 namespace {
 
 KitHelpCallback& HelpCallback()
@@ -95,6 +98,62 @@ const KitSaveFileType* KitFindSaveFileType(int entry)
             return &t;
     return nullptr;
 }
+
+namespace {
+
+bool Offered(int entryMask, int format)
+{
+    if (entryMask == -1)
+        return true;
+    const int bit = std::clamp(format, 0, 31);
+    return (std::uint32_t(entryMask) >> bit) & 1u;
+}
+
+QString CanonicalExtension(const QString& extension)
+{
+    const QString e = extension.toLower();
+    if (e == QLatin1String("tiff"))
+        return QStringLiteral("tif");
+    if (e == QLatin1String("jpeg") || e == QLatin1String("jpe"))
+        return QStringLiteral("jpg");
+    return e;
+}
+
+} // namespace
+
+const KitSaveFileType* KitFindSaveFileType(int format, int bitsPerPixel, int entryMask)
+{
+    const KitSaveFileType* deeper = nullptr;
+    const KitSaveFileType* deepest = nullptr;
+    for (const KitSaveFileType& t : KitSaveFileTypes()) {
+        if (t.format != format || !Offered(entryMask, t.format))
+            continue;
+        if (t.bitsPerPixel == bitsPerPixel)
+            return &t;
+        if (t.bitsPerPixel > bitsPerPixel && (!deeper || t.bitsPerPixel < deeper->bitsPerPixel))
+            deeper = &t;
+        if (!deepest || t.bitsPerPixel > deepest->bitsPerPixel)
+            deepest = &t;
+    }
+    return deeper ? deeper : deepest;
+}
+
+bool KitSaveFileTypeTakesExtension(const KitSaveFileType& type, const QString& extension)
+{
+    return QString::fromLatin1(type.pattern) == QLatin1String("*.") + CanonicalExtension(extension);
+}
+
+const KitSaveFileType* KitFindSaveFileTypeForExtension(const QString& extension, int bitsPerPixel, int entryMask)
+{
+    if (extension.isEmpty())
+        return nullptr;
+    for (const KitSaveFileType& t : KitSaveFileTypes())
+        if (Offered(entryMask, t.format) && KitSaveFileTypeTakesExtension(t, extension))
+            return KitFindSaveFileType(t.format, bitsPerPixel, entryMask);
+    return nullptr;
+}
+
+bool kitdlg::Offers(int entryMask, int format) { return Offered(entryMask, format); }
 
 namespace kitdlg {
 

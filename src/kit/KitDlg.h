@@ -1,5 +1,6 @@
 #pragma once
-// The kit's common dialogs: open, save, resize and rotate. Each returns 1 on OK and
+// The kit's common dialogs: open, save, resize, rotate, gamma, change value and colour
+// resolution. Each returns 1 on OK and
 // kit::ErrDialogCancelled (-150) when the user cancels; its Help button calls the help
 // callback with the dialog's help id. This header needs no widget headers.
 #include "KitBitmap.h"
@@ -21,6 +22,9 @@ constexpr int HelpSaveFile = 2;
 constexpr int HelpResize = 3;
 constexpr int HelpResample = 4;
 constexpr int HelpRotate = 5;
+constexpr int HelpGamma = 6;
+constexpr int HelpChangeValue = 7;
+constexpr int HelpColorResolution = 8;
 
 // KitDlgOpenFile flags.
 constexpr int OpenPreview = 0x0004;   // a preview of the selected file
@@ -44,6 +48,21 @@ constexpr int ResizeModeResample = 2;
 constexpr int RotateOptionResize = 0x0001; // "grow the canvas to fit"
 constexpr int RotateOptionFill = 0x0002;   // fill colour of the uncovered corners
 constexpr int RotateOptionsGiven = 0x40000000;
+
+// The gamma and change-value dialogs show the bitmap before and after while the value
+// changes when their option word holds DialogPreview.
+constexpr int DialogPreview = 0x40000000;
+// KitDlgChangeValue option word: the value asked for, one of
+constexpr int ChangeSaturation = 0x0008; // tenths of a percent, -1000 to 1000
+constexpr int ChangeHue = 0x0020;        // degrees, -180 to 180
+constexpr int ChangeHalftone = 0x0040;   // the screen angle in tenths of a degree, 0 to 900
+// Gamma of KitDlgGamma in hundredths, 1 to 1000.
+constexpr int GammaMin = 1;
+constexpr int GammaMax = 1000;
+// KitDlgColorResolution option word: bit 0 offers the colour targets (paletted colour with
+// the palette and dither choices, 16-bit colour); without it only the grey targets and
+// 24 and 32 bits are offered, as for deep-grey images.
+constexpr int ColorResOfferColor = 0x0001;
 
 } // namespace kit
 
@@ -108,6 +127,16 @@ struct KitSaveFileType {
 const std::vector<KitSaveFileType>& KitSaveFileTypes();
 // The type with this entry number, or null.
 const KitSaveFileType* KitFindSaveFileType(int entry);
+// The type of `format` nearest to `bitsPerPixel` (that depth, else the next deeper one, else
+// the deepest) among those `entryMask` offers (as KitDlgSaveFile takes it); null when no
+// offered type saves the format.
+const KitSaveFileType* KitFindSaveFileType(int format, int bitsPerPixel, int entryMask);
+// Whether a file name with this extension (no dot, any case) is of the type's format;
+// "tiff", "jpeg" and "jpe" count as "tif" and "jpg".
+bool KitSaveFileTypeTakesExtension(const KitSaveFileType& type, const QString& extension);
+// The type an extension asks for: of the first format saved under it, nearest to
+// `bitsPerPixel`; null when no offered type saves under that extension.
+const KitSaveFileType* KitFindSaveFileTypeForExtension(const QString& extension, int bitsPerPixel, int entryMask);
 
 // `info` (may be null) is filled for the chosen file and page when flags hold OpenFillInfo.
 int KitDlgOpenFile(QWidget* parent, KitOpenFileRecord& record, KitFileInfo* info, int flags,
@@ -123,3 +152,11 @@ int KitDlgResize(QWidget* parent, const KitBitmap* bitmap, int* width, int* heig
 // `angle` in hundredths of a degree, clockwise; `flags` bit 0 grows the canvas.
 int KitDlgRotate(QWidget* parent, const KitBitmap* bitmap, int* angle, int* flags, KitColorRef* fill, int options,
                  const KitHelpCallback& help = {});
+// `gamma` in hundredths goes in as the proposal and comes out as the choice.
+int KitDlgGamma(QWidget* parent, const KitBitmap* bitmap, int* gamma, int options, const KitHelpCallback& help = {});
+// One value of the kind the option word names, in and out; `second` is passed through.
+int KitDlgChangeValue(QWidget* parent, const KitBitmap* bitmap, int* value, int* second, int options,
+                      const KitHelpCallback& help = {});
+// The depth and KitConvertColorRes flags of a colour-resolution change: out only.
+int KitDlgColorResolution(QWidget* parent, const KitBitmap* bitmap, int* bitsPerPixel, int* flags, int options,
+                          const KitHelpCallback& help = {});

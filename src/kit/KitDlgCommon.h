@@ -9,6 +9,8 @@ class QDialogButtonBox;
 
 namespace kitdlg {
 
+// Whether a save dialog with `entryMask` offers the types of `format`.
+bool Offers(int entryMask, int format);
 // Through the installed runner, or exec().
 int Run(QDialog& dialog);
 // The given callback, else the kit's.

@@ -114,7 +114,9 @@ CKitOpenFileDialog::CKitOpenFileDialog(QWidget* parent, const KitOpenFileRecord&
         auto* row = new QHBoxLayout;
         row->addWidget(m_page);
         row->addWidget(m_pageCount);
-        form->addRow(QStringLiteral("&Page:"), row);
+        auto* label = new QLabel(QStringLiteral("&Page:"), this);
+        label->setBuddy(m_page);
+        form->addRow(label, row);
         side->addLayout(form);
     }
     if (flags & kit::OpenPreview) {

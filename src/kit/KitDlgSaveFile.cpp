@@ -17,14 +17,6 @@
 
 namespace {
 
-bool Offers(int entryMask, int format)
-{
-    if (entryMask == -1)
-        return true;
-    const int bit = std::clamp(format, 0, 31);
-    return (std::uint32_t(entryMask) >> bit) & 1u;
-}
-
 QString Extension(const KitSaveFileType& type)
 {
     const QString pattern = QString::fromLatin1(type.pattern);
@@ -40,11 +32,11 @@ QString CKitSaveFileDialog::NameFilter(const KitSaveFileType& type)
 
 CKitSaveFileDialog::CKitSaveFileDialog(QWidget* parent, const KitSaveFileRecord& record, int flags, int entryMask,
                                        const KitHelpCallback& help)
-    : QDialog(parent), m_defaultExtension(record.defaultExtension)
+    : QDialog(parent), m_entryMask(entryMask), m_defaultExtension(record.defaultExtension)
 {
     setWindowTitle(record.title.isEmpty() ? QStringLiteral("Save As") : record.title);
     for (const KitSaveFileType& t : KitSaveFileTypes())
-        if (Offers(entryMask, t.format)) {
+        if (kitdlg::Offers(entryMask, t.format)) {
             m_offered.push_back(&t);
             m_filters << NameFilter(t);
         }
@@ -145,6 +137,12 @@ void CKitSaveFileDialog::OnChosen()
         m_files->show();
         return;
     }
+    // A typed extension of another format means that format: "x.tif" never holds BMP bytes.
+    const QString extension = QFileInfo(m_chosen).suffix();
+    const KitSaveFileType* type = CurrentType();
+    if (!extension.isEmpty() && !KitSaveFileTypeTakesExtension(*type, extension))
+        if (const KitSaveFileType* named = KitFindSaveFileTypeForExtension(extension, type->bitsPerPixel, m_entryMask))
+            SelectEntry(named->entry);
     accept();
 }
 

@@ -40,6 +40,7 @@ private:
     QCheckBox* m_page = nullptr;
     QCheckBox* m_interlace = nullptr;
     QLabel* m_depth = nullptr;
+    int m_entryMask = -1;
     std::vector<const KitSaveFileType*> m_offered;
     QStringList m_filters;
     int m_current = 0;

@@ -1,167 +1,46 @@
-// Image filters over a working matrix of grey values or B, G, R channels.
-#include "KitInternal.h"
+// Linear filters (predefined masks, user kernels, sharpening, the mean), mosaic,
+// posterising, embossing and noise, over the working matrix of KitFilterWork.h.
+#include "KitFilterWork.h"
 #include "KitProcess.h"
 
 #include <opencv2/imgproc.hpp>
 
-#include <algorithm>
 #include <array>
-#include <atomic>
-#include <cstring>
-#include <new>
-#include <random>
-#include <unordered_map>
+#include <numeric>
+#include <vector>
 
 using namespace kit;
 using namespace kit::detail;
 
 namespace {
 
-// The pixels as a filter sees them: one channel of grey values (8 bits, or 16 for deep
-// grey) or three of B, G, R, with the largest value a channel can hold.
-struct Work {
-    cv::Mat m;
-    int maxValue = 255;
+// An integer kernel: result = nearest integer of (sum of c x neighbour) / divisor + offset,
+// halves to even, limited to the channel's range. anchor is the cell over the pixel.
+struct IntKernel {
+    int rows = 3, cols = 3;
+    std::vector<std::int64_t> c; // row by row
+    cv::Point anchor{1, 1};
+    std::int64_t divisor = 1;    // non-zero
+    std::int64_t offset = 0;
 };
 
-bool grayValues(const KitBitmap& b) { return isDeepGray(b) || (isPaletted(b.bitsPerPixel) && paletteIsRamp(b)); }
-
-void toWork(const KitBitmap& b, Work& w)
+// A positive divisor, and all terms over their common divisor: smaller numbers keep more
+// kernels on the fast, exact float road.
+void normalise(IntKernel& k)
 {
-    if (isDeepGray(b)) {
-        const int bits = deepBits(b);
-        w.maxValue = deepMax(bits);
-        w.m.create(b.height, b.width, CV_16UC1);
-        parallelRows(0, b.height, [&](int y) {
-            const std::uint8_t* row = b.row(y);
-            auto* d = w.m.ptr<std::uint16_t>(y);
-            for (int x = 0; x < b.width; ++x)
-                d[x] = std::uint16_t(rawToValue(readRaw(row, x, 16), bits));
-        });
-        return;
+    if (k.divisor < 0) {
+        k.divisor = -k.divisor;
+        for (auto& v : k.c)
+            v = -v;
     }
-    w.maxValue = 255;
-    if (grayValues(b)) {
-        w.m.create(b.height, b.width, CV_8UC1);
-        if (b.bitsPerPixel == 8) { // the ramp: indexes are the grey values
-            parallelRows(0, b.height, [&](int y) { std::memcpy(w.m.ptr(y), b.row(y), std::size_t(b.width)); });
-            return;
-        }
-        parallelRows(0, b.height, [&](int y) {
-            const std::uint8_t* row = b.row(y);
-            auto* d = w.m.ptr<std::uint8_t>(y);
-            for (int x = 0; x < b.width; ++x)
-                d[x] = b.palette[readRaw(row, x, b.bitsPerPixel)].red;
-        });
-        return;
+    std::int64_t g = k.divisor;
+    for (std::int64_t v : k.c)
+        g = std::gcd(g, v < 0 ? -v : v);
+    if (g > 1) {
+        k.divisor /= g;
+        for (auto& v : k.c)
+            v /= g;
     }
-    w.m.create(b.height, b.width, CV_8UC3);
-    if (b.bitsPerPixel == 24) {
-        parallelRows(0, b.height, [&](int y) { std::memcpy(w.m.ptr(y), b.row(y), std::size_t(b.width) * 3); });
-        return;
-    }
-    parallelRows(0, b.height, [&](int y) {
-        std::vector<std::uint8_t> bgrx(std::size_t(b.width) * 4);
-        rowToBgrx(b, y, bgrx.data());
-        auto* d = w.m.ptr<std::uint8_t>(y);
-        for (int x = 0; x < b.width; ++x)
-            std::memcpy(d + 3 * x, &bgrx[std::size_t(x) * 4], 3);
-    });
-}
-
-// Writes the matrix back; paletted colour goes to the nearest entry of its own palette.
-void fromWork(KitBitmap& b, const Work& w)
-{
-    const int bpp = b.bitsPerPixel;
-    if (isDeepGray(b)) {
-        const int bits = deepBits(b);
-        parallelRows(0, b.height, [&](int y) {
-            std::uint8_t* row = b.row(y);
-            const auto* s = w.m.ptr<std::uint16_t>(y);
-            for (int x = 0; x < b.width; ++x)
-                writeRaw(row, x, 16, valueToRaw(s[x], bits));
-        });
-        return;
-    }
-    if (bpp == 8 && grayValues(b)) {
-        parallelRows(0, b.height, [&](int y) { std::memcpy(b.row(y), w.m.ptr(y), std::size_t(b.width)); });
-        return;
-    }
-    if (bpp == 24) {
-        parallelRows(0, b.height, [&](int y) { std::memcpy(b.row(y), w.m.ptr(y), std::size_t(b.width) * 3); });
-        return;
-    }
-    if (grayValues(b)) {
-        const int top = (1 << bpp) - 1;
-        parallelRows(0, b.height, [&](int y) {
-            std::uint8_t* row = b.row(y);
-            const auto* s = w.m.ptr<std::uint8_t>(y);
-            for (int x = 0; x < b.width; ++x)
-                writeRaw(row, x, bpp, std::uint32_t((s[x] * top + 127) / 255));
-        });
-        return;
-    }
-    if (bpp == 32) {
-        parallelRows(0, b.height, [&](int y) {
-            std::uint8_t* row = b.row(y);
-            const auto* s = w.m.ptr<std::uint8_t>(y);
-            for (int x = 0; x < b.width; ++x)
-                std::memcpy(row + x * 4, s + 3 * x, 3); // the fourth byte stays
-        });
-        return;
-    }
-    // RGB555 and paletted colour: one row at a time, nearest entries remembered.
-    std::unordered_map<std::uint32_t, std::uint32_t> nearest;
-    for (int y = 0; y < b.height; ++y) {
-        std::uint8_t* row = b.row(y);
-        const auto* s = w.m.ptr<std::uint8_t>(y);
-        for (int x = 0; x < b.width; ++x) {
-            const KitColorRef c = KitRgb(s[3 * x + 2], s[3 * x + 1], s[3 * x]);
-            auto it = nearest.find(c);
-            if (it == nearest.end())
-                it = nearest.emplace(c, colorToRaw(b, c)).first;
-            writeRaw(row, x, bpp, it->second);
-        }
-    }
-}
-
-// The common course: check, convert, filter into a new matrix, write back. OpenCV and
-// allocation failures come back as ErrMemory; a stop changes nothing.
-template <typename F>
-int filterBitmap(KitBitmap* b, bool argumentsOk, F filter)
-{
-    int rc = validate(b);
-    if (rc != Ok)
-        return rc;
-    if (!argumentsOk)
-        return ErrBadParameter;
-    try {
-        Work in, out;
-        toWork(*b, in);
-        out.maxValue = in.maxValue;
-        out.m.create(in.m.size(), in.m.type());
-        rc = filter(in, out);
-        if (rc == Ok)
-            fromWork(*b, out);
-    } catch (const cv::Exception&) {
-        return ErrMemory;
-    } catch (const std::bad_alloc&) {
-        return ErrMemory;
-    }
-    return rc;
-}
-
-// OpenCV's neighbourhood function g(block, result) on strips of rows with `reach` rows of
-// real neighbours above and below each strip; the image's own edges repeat outwards.
-template <typename G>
-int byStrips(const Work& in, Work& out, int reach, G g)
-{
-    return strips(in.m.rows, [&](int y0, int y1) {
-        const int a = std::max(0, y0 - reach), z = std::min(in.m.rows, y1 + reach);
-        cv::Mat block;
-        g(in.m.rowRange(a, z), block);
-        block.rowRange(y0 - a, y1 - a).copyTo(out.m.rowRange(y0, y1));
-    });
 }
 
 // Results saturate into the matrix type; deep grey is then held to its significant bits.
@@ -169,6 +48,120 @@ void limit(cv::Mat& result, int maxValue)
 {
     if (result.depth() == CV_16U && maxValue < 65535)
         cv::min(result, cv::Scalar::all(maxValue), result);
+}
+
+template <typename T>
+void finishRows(const cv::Mat& sums, int firstRow, cv::Mat out, std::int64_t divisor, std::int64_t offset, int maxValue)
+{
+    const int n = out.cols * out.channels();
+    const double d = double(divisor), o = double(offset);
+    for (int y = 0; y < out.rows; ++y) {
+        T* dst = out.ptr<T>(y);
+        if (sums.depth() == CV_32S) {
+            const auto* s = sums.ptr<std::int32_t>(firstRow + y);
+            for (int i = 0; i < n; ++i)
+                dst[i] = T(limitTo(std::nearbyint(double(s[i]) / d + o), maxValue));
+        } else if (sums.depth() == CV_32F) {
+            const auto* s = sums.ptr<float>(firstRow + y);
+            for (int i = 0; i < n; ++i)
+                dst[i] = T(limitTo(std::nearbyint(double(s[i]) / d + o), maxValue));
+        } else {
+            const auto* s = sums.ptr<double>(firstRow + y);
+            for (int i = 0; i < n; ++i)
+                dst[i] = T(limitTo(std::nearbyint(s[i] / d + o), maxValue));
+        }
+    }
+}
+
+// Exact integer sums (int32, float or double holding integers) into results.
+void finish(const cv::Mat& sums, int firstRow, cv::Mat out, std::int64_t divisor, std::int64_t offset, int maxValue)
+{
+    if (out.depth() == CV_8U)
+        finishRows<std::uint8_t>(sums, firstRow, out, divisor, offset, maxValue);
+    else
+        finishRows<std::uint16_t>(sums, firstRow, out, divisor, offset, maxValue);
+}
+
+// The last resort for kernels whose sums no float holds exactly: 64-bit sums.
+template <typename T>
+void directRows(const Work& in, Work& out, const IntKernel& k, int y0, int y1)
+{
+    const int ch = in.m.channels(), w = in.m.cols, h = in.m.rows;
+    std::vector<const T*> rows(static_cast<std::size_t>(k.rows));
+    std::vector<int> cols(std::size_t(w) * std::size_t(k.cols));
+    for (int x = 0; x < w; ++x)
+        for (int i = 0; i < k.cols; ++i)
+            cols[std::size_t(x) * std::size_t(k.cols) + std::size_t(i)] = std::clamp(x + i - k.anchor.x, 0, w - 1) * ch;
+    for (int y = y0; y < y1; ++y) {
+        for (int j = 0; j < k.rows; ++j)
+            rows[std::size_t(j)] = in.m.ptr<T>(std::clamp(y + j - k.anchor.y, 0, h - 1));
+        T* dst = out.m.ptr<T>(y);
+        for (int x = 0; x < w; ++x)
+            for (int c = 0; c < ch; ++c) {
+                std::int64_t s = k.offset * k.divisor;
+                for (int j = 0; j < k.rows; ++j)
+                    for (int i = 0; i < k.cols; ++i)
+                        s += k.c[std::size_t(j * k.cols + i)]
+                             * rows[std::size_t(j)][cols[std::size_t(x) * std::size_t(k.cols) + std::size_t(i)] + c];
+                const std::int64_t q = roundHalfEven(s, k.divisor);
+                dst[x * ch + c] = T(std::clamp<std::int64_t>(q, 0, in.maxValue));
+            }
+    }
+}
+
+bool powerOfTwo(std::int64_t v) { return v > 0 && (v & (v - 1)) == 0; }
+
+int linearFilter(const Work& in, Work& out, IntKernel k)
+{
+    normalise(k);
+    std::int64_t absSum = 0;
+    for (std::int64_t v : k.c)
+        absSum += v < 0 ? -v : v;
+    const std::int64_t maxValue = in.maxValue;
+    const std::int64_t sumBound = absSum * maxValue;
+    const std::int64_t floatExact = std::int64_t(1) << 24;
+    const int up = k.anchor.y, down = k.rows - 1 - k.anchor.y;
+
+    if (powerOfTwo(k.divisor) && sumBound + (k.offset < 0 ? -k.offset : k.offset) * k.divisor < floatExact) {
+        // Every term and partial sum is a float exactly, so OpenCV's own rounding (halves to
+        // even) gives the formula's result. Strips are views into the whole image, so their
+        // neighbours are the real rows above and below.
+        cv::Mat kernel(k.rows, k.cols, CV_32F);
+        for (int i = 0; i < k.rows * k.cols; ++i)
+            kernel.at<float>(i / k.cols, i % k.cols) = float(double(k.c[std::size_t(i)]) / double(k.divisor));
+        return parallelStrips(in.m.rows, [&](int y0, int y1) {
+            cv::Mat result = out.m.rowRange(y0, y1);
+            cv::filter2D(in.m.rowRange(y0, y1), result, -1, kernel, k.anchor, double(k.offset), cv::BORDER_REPLICATE);
+            limit(result, in.maxValue);
+        });
+    }
+    const bool useFloat = sumBound < floatExact;
+    // Up to 49 cells OpenCV filters doubles directly (larger ones it would take through a
+    // Fourier transform, which is not exact).
+    if (useFloat || k.rows * k.cols < 50) {
+        const int type = useFloat ? CV_32F : CV_64F;
+        cv::Mat kernel(k.rows, k.cols, type);
+        for (int i = 0; i < k.rows * k.cols; ++i) {
+            if (useFloat)
+                kernel.at<float>(i / k.cols, i % k.cols) = float(k.c[std::size_t(i)]);
+            else
+                kernel.at<double>(i / k.cols, i % k.cols) = double(k.c[std::size_t(i)]);
+        }
+        return parallelStrips(in.m.rows, [&](int y0, int y1) {
+            int first = 0;
+            const cv::Mat block = haloBlock(in.m, y0, y1, up, down, &first);
+            cv::Mat values, sums;
+            block.convertTo(values, CV_MAKETYPE(type, in.m.channels()));
+            cv::filter2D(values, sums, -1, kernel, k.anchor, 0, cv::BORDER_REPLICATE | cv::BORDER_ISOLATED);
+            finish(sums, first, out.m.rowRange(y0, y1), k.divisor, k.offset, in.maxValue);
+        });
+    }
+    return parallelStrips(in.m.rows, [&](int y0, int y1) {
+        if (in.m.depth() == CV_8U)
+            directRows<std::uint8_t>(in, out, k, y0, y1);
+        else
+            directRows<std::uint16_t>(in, out, k, y0, y1);
+    });
 }
 
 using Mask = std::array<int, 9>;
@@ -184,17 +177,17 @@ Mask turned(const Mask& m, int steps)
     return r;
 }
 
-struct Kernel {
+struct Predefined {
     Mask mask;
     int divisor;
 };
 
-Kernel spatialKernel(int n)
+Predefined spatialKernel(int n)
 {
     static const Mask north = {1, 1, 1, 1, -2, 1, -1, -1, -1};
     if (n >= FilterGradientNorth && n < FilterGradientNorth + 8)
         return {turned(north, n - FilterGradientNorth), 1};
-    static const Kernel table[] = {
+    static const Predefined table[] = {
         {{1, 1, 1, 1, 1, 1, 1, 1, 1}, 9},
         {{1, 2, 1, 2, 4, 2, 1, 2, 1}, 16},
         {{1, 1, 1, 1, 2, 1, 1, 1, 1}, 10},
@@ -206,7 +199,7 @@ Kernel spatialKernel(int n)
     };
     if (n < FilterGradientNorth)
         return table[n];
-    static const Kernel edges[] = {
+    static const Predefined edges[] = {
         {{0, -1, 0, -1, 4, -1, 0, -1, 0}, 1},     // Laplace 1
         {{-1, -1, -1, -1, 8, -1, -1, -1, -1}, 1}, // Laplace 2
         {{1, -2, 1, -2, 4, -2, 1, -2, 1}, 1},     // Laplace 3
@@ -228,103 +221,13 @@ Kernel spatialKernel(int n)
     return edges[n - FilterLaplace1];
 }
 
-int correlate(const Work& in, Work& out, const cv::Mat& kernel, double offset = 0)
-{
-    const int reach = kernel.rows / 2;
-    return byStrips(in, out, reach, [&](const cv::Mat& block, cv::Mat& result) {
-        cv::filter2D(block, result, -1, kernel, cv::Point(-1, -1), offset, cv::BORDER_REPLICATE | cv::BORDER_ISOLATED);
-        limit(result, in.maxValue);
-    });
-}
-
-// Offsets of a size-wide window: -size/2 .. size - 1 - size/2.
-int windowStart(int size) { return -(size / 2); }
-
-// Per-pixel neighbourhood work on rows, each row from the unchanged input.
-template <typename T, typename F>
-int perPixel(const Work& in, Work& out, F f)
-{
-    return strips(in.m.rows, [&](int y0, int y1) {
-        parallelRows(y0, y1, [&](int y) { f(y, out.m.ptr<T>(y)); });
-    });
-}
-
-template <typename T>
-int median(const Work& in, Work& out, int size)
-{
-    const int ch = in.m.channels(), w = in.m.cols, h = in.m.rows, s0 = windowStart(size);
-    return perPixel<T>(in, out, [&](int y, T* dst) {
-        std::vector<T> window(std::size_t(size) * std::size_t(size));
-        for (int x = 0; x < w; ++x)
-            for (int c = 0; c < ch; ++c) {
-                std::size_t n = 0;
-                for (int j = 0; j < size; ++j) {
-                    const T* src = in.m.ptr<T>(std::clamp(y + s0 + j, 0, h - 1));
-                    for (int i = 0; i < size; ++i)
-                        window[n++] = src[std::clamp(x + s0 + i, 0, w - 1) * ch + c];
-                }
-                std::nth_element(window.begin(), window.begin() + std::ptrdiff_t(n / 2), window.end());
-                dst[x * ch + c] = window[n / 2];
-            }
-    });
-}
-
-int medianOf(const Work& in, Work& out, int size)
-{
-    if (in.m.depth() == CV_8U && (size & 1))
-        return byStrips(in, out, size / 2,
-                        [&](const cv::Mat& block, cv::Mat& result) { cv::medianBlur(block, result, size); });
-    return in.m.depth() == CV_8U ? median<std::uint8_t>(in, out, size) : median<std::uint16_t>(in, out, size);
-}
-
-template <typename T>
-int oilify(const Work& in, Work& out, int size)
-{
-    const int ch = in.m.channels(), w = in.m.cols, h = in.m.rows, s0 = windowStart(size);
-    // Brightness in 256 bins whatever the depth.
-    const int shift = in.maxValue > 255 ? std::max(0, 32 - __builtin_clz(unsigned(in.maxValue)) - 8) : 0;
-    return perPixel<T>(in, out, [&](int y, T* dst) {
-        std::array<int, 256> count{};
-        std::array<std::array<std::int64_t, 3>, 256> sum{};
-        std::vector<int> levels(std::size_t(size) * std::size_t(size));
-        for (int x = 0; x < w; ++x) {
-            std::size_t n = 0;
-            for (int j = 0; j < size; ++j) {
-                const T* src = in.m.ptr<T>(std::clamp(y + s0 + j, 0, h - 1));
-                for (int i = 0; i < size; ++i) {
-                    const T* p = src + std::clamp(x + s0 + i, 0, w - 1) * ch;
-                    const int level = ch == 1 ? p[0] >> shift : luma(p[2], p[1], p[0]);
-                    levels[n++] = level;
-                    ++count[std::size_t(level)];
-                    for (int c = 0; c < ch; ++c)
-                        sum[std::size_t(level)][std::size_t(c)] += p[c];
-                }
-            }
-            int best = levels[0];
-            for (std::size_t k = 1; k < n; ++k) {
-                const int l = levels[k];
-                if (count[std::size_t(l)] > count[std::size_t(best)] || (count[std::size_t(l)] == count[std::size_t(best)] && l < best))
-                    best = l;
-            }
-            const auto b = std::size_t(best);
-            for (int c = 0; c < ch; ++c)
-                dst[x * ch + c] = T((sum[b][std::size_t(c)] + count[b] / 2) / count[b]);
-            // Only the bins this window touched need clearing.
-            for (std::size_t k = 0; k < n; ++k) {
-                count[std::size_t(levels[k])] = 0;
-                sum[std::size_t(levels[k])] = {0, 0, 0};
-            }
-        }
-    });
-}
-
 template <typename T>
 int mosaic(const Work& in, Work& out, int tile)
 {
     const int ch = in.m.channels(), w = in.m.cols, h = in.m.rows;
     const int bands = (h + tile - 1) / tile;
-    return strips(bands, [&](int b0, int b1) {
-        parallelRows(b0, b1, [&](int band) {
+    return parallelStrips(bands, [&](int b0, int b1) {
+        for (int band = b0; band < b1; ++band) {
             const int y0 = band * tile, y1 = std::min(h, y0 + tile);
             for (int x0 = 0; x0 < w; x0 += tile) {
                 const int x1 = std::min(w, x0 + tile);
@@ -340,19 +243,19 @@ int mosaic(const Work& in, Work& out, int tile)
                     T* dst = out.m.ptr<T>(y);
                     for (int x = x0; x < x1; ++x)
                         for (int c = 0; c < ch; ++c)
-                            dst[x * ch + c] = T((sum[std::size_t(c)] + n / 2) / n);
+                            dst[x * ch + c] = T(roundHalfEven(sum[std::size_t(c)], n));
                 }
             }
-        });
+        }
     });
 }
 
-// A lookup table over every value, applied on strips.
+// A lookup table over every value.
 int mapValues(const Work& in, Work& out, const std::vector<int>& table)
 {
-    return strips(in.m.rows, [&](int y0, int y1) {
-        parallelRows(y0, y1, [&](int y) {
-            const int n = in.m.cols * in.m.channels();
+    return parallelStrips(in.m.rows, [&](int y0, int y1) {
+        const int n = in.m.cols * in.m.channels();
+        for (int y = y0; y < y1; ++y) {
             if (in.m.depth() == CV_8U) {
                 const auto* s = in.m.ptr<std::uint8_t>(y);
                 auto* d = out.m.ptr<std::uint8_t>(y);
@@ -364,7 +267,7 @@ int mapValues(const Work& in, Work& out, const std::vector<int>& table)
                 for (int i = 0; i < n; ++i)
                     d[i] = std::uint16_t(table[std::min<int>(s[i], int(table.size()) - 1)]);
             }
-        });
+        }
     });
 }
 
@@ -375,85 +278,131 @@ int emboss(const Work& in, Work& out, int direction, int depth)
     static const int dy[8] = {-1, -1, 0, 1, 1, 1, 0, -1};
     const int ch = in.m.channels(), w = in.m.cols, h = in.m.rows;
     const int mid = (in.maxValue + 1) / 2;
-    return perPixel<T>(in, out, [&](int y, T* dst) {
-        const T* src = in.m.ptr<T>(y);
-        const T* other = in.m.ptr<T>(std::clamp(y + dy[direction], 0, h - 1));
-        for (int x = 0; x < w; ++x) {
-            const int ox = std::clamp(x + dx[direction], 0, w - 1);
-            for (int c = 0; c < ch; ++c) {
-                const std::int64_t diff = std::int64_t(src[x * ch + c]) - other[ox * ch + c];
-                // Rounded half away from zero, so that opposite directions mirror.
-                const std::int64_t scaled = diff * depth >= 0 ? (diff * depth + 50) / 100 : (diff * depth - 50) / 100;
-                dst[x * ch + c] = T(std::clamp<std::int64_t>(mid + scaled, 0, in.maxValue));
+    return parallelStrips(h, [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y) {
+            const T* src = in.m.ptr<T>(y);
+            const T* other = in.m.ptr<T>(std::clamp(y + dy[direction], 0, h - 1));
+            T* dst = out.m.ptr<T>(y);
+            for (int x = 0; x < w; ++x) {
+                const int ox = std::clamp(x + dx[direction], 0, w - 1);
+                for (int c = 0; c < ch; ++c) {
+                    const std::int64_t diff = (std::int64_t(src[x * ch + c]) - other[ox * ch + c]) * depth;
+                    // Rounded half away from zero, so that opposite directions mirror.
+                    const std::int64_t scaled = diff >= 0 ? (diff + 50) / 100 : (diff - 50) / 100;
+                    dst[x * ch + c] = T(std::clamp<std::int64_t>(mid + scaled, 0, in.maxValue));
+                }
             }
         }
     });
 }
 
-std::atomic<std::uint32_t> g_noiseSeed{0x9E3779B9u};
+// A counter-based generator: the noise of a row depends on the seed and the row alone,
+// so rows may run on any thread and a run is the same for the same seed.
+std::uint64_t splitmix(std::uint64_t& state)
+{
+    std::uint64_t z = (state += 0x9E3779B97F4A7C15ull);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+}
+
+std::atomic<std::uint64_t> g_noiseSeed{0x5EED};
+
+// A digest of the pixels, row by row in order, whatever the threads.
+std::uint64_t digest(const cv::Mat& m)
+{
+    std::vector<std::uint64_t> rows(static_cast<std::size_t>(m.rows));
+    const std::size_t bytes = std::size_t(m.cols) * m.elemSize();
+    parallelRows(0, m.rows, [&](int y) {
+        const std::uint8_t* p = m.ptr(y);
+        std::uint64_t h = 0x243F6A8885A308D3ull ^ std::uint64_t(y);
+        for (std::size_t i = 0; i < bytes; ++i)
+            h = (h ^ p[i]) * 0x100000001B3ull;
+        rows[std::size_t(y)] = h;
+    });
+    std::uint64_t h = 0;
+    for (std::uint64_t r : rows) {
+        std::uint64_t state = h ^ r;
+        h = splitmix(state);
+    }
+    return h;
+}
+
+template <typename T>
+int addNoise(const Work& in, Work& out, int amplitude, int only, std::uint64_t seed)
+{
+    const int ch = in.m.channels();
+    const std::uint64_t span = std::uint64_t(2 * amplitude + 1);
+    return parallelStrips(in.m.rows, [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y) {
+            std::uint64_t state = seed ^ (std::uint64_t(y) * 0xD1B54A32D192ED03ull);
+            const T* s = in.m.ptr<T>(y);
+            T* d = out.m.ptr<T>(y);
+            const int n = in.m.cols * ch;
+            for (int i = 0; i < n; ++i) {
+                if (only >= 0 && i % ch != only) {
+                    d[i] = s[i];
+                    continue;
+                }
+                const int change = int(splitmix(state) % span) - amplitude;
+                d[i] = T(std::clamp(int(s[i]) + change, 0, in.maxValue));
+            }
+        }
+    });
+}
 
 } // namespace
+
+void KitSetNoiseSeed(std::uint64_t seed) { g_noiseSeed = seed; }
 
 int KitSpatialFilter(KitBitmap* b, int filter)
 {
     return filterBitmap(b, filter >= 0 && filter < SpatialFilterCount, [&](const Work& in, Work& out) {
-        const Kernel k = spatialKernel(filter);
-        cv::Mat kernel(3, 3, CV_32F);
-        for (int i = 0; i < 9; ++i)
-            kernel.at<float>(i / 3, i % 3) = float(k.mask[std::size_t(i)]) / float(k.divisor);
-        return correlate(in, out, kernel);
+        const Predefined p = spatialKernel(filter);
+        IntKernel k;
+        k.c.assign(p.mask.begin(), p.mask.end());
+        k.divisor = p.divisor;
+        return linearFilter(in, out, std::move(k));
     });
 }
 
 int KitSpatialFilter(KitBitmap* b, const KitSpatialFilterRecord* r)
 {
-    const bool ok = r && r->divisor != 0 && r->dimension >= 1 && r->dimension <= 15
+    const bool ok = r && r->divisor != 0 && r->dimension >= 1 && r->dimension <= kit::MaxKernelDimension
         && r->coefficients.size() == std::size_t(r->dimension) * std::size_t(r->dimension);
     return filterBitmap(b, ok, [&](const Work& in, Work& out) {
-        cv::Mat kernel(r->dimension, r->dimension, CV_32F);
-        for (int i = 0; i < r->dimension * r->dimension; ++i)
-            kernel.at<float>(i / r->dimension, i % r->dimension) =
-                float(double(r->coefficients[std::size_t(i)]) / r->divisor);
-        return correlate(in, out, kernel, r->offset);
+        IntKernel k;
+        k.rows = k.cols = r->dimension;
+        k.c.assign(r->coefficients.begin(), r->coefficients.end());
+        k.anchor = cv::Point((r->dimension - 1) / 2, (r->dimension - 1) / 2);
+        k.divisor = r->divisor;
+        k.offset = r->offset;
+        return linearFilter(in, out, std::move(k));
     });
 }
 
 int KitAverageFilter(KitBitmap* b, int size)
 {
     return filterBitmap(b, size >= 1 && size <= 255, [&](const Work& in, Work& out) {
+        const std::int64_t n = std::int64_t(size) * size;
         // Exact sums, rounded once.
-        const int sumDepth = in.m.depth() == CV_8U ? CV_32S : CV_64F;
-        return byStrips(in, out, size, [&](const cv::Mat& block, cv::Mat& result) {
+        const int sumDepth = n * in.maxValue < (std::int64_t(1) << 31) ? CV_32S : CV_64F;
+        const int up = size / 2, down = size - 1 - size / 2;
+        return parallelStrips(in.m.rows, [&](int y0, int y1) {
+            int first = 0;
+            const cv::Mat block = haloBlock(in.m, y0, y1, up, down, &first);
             cv::Mat sums;
             cv::boxFilter(block, sums, sumDepth, cv::Size(size, size), cv::Point(-1, -1), false,
                           cv::BORDER_REPLICATE | cv::BORDER_ISOLATED);
-            sums.convertTo(result, in.m.type(), 1.0 / (double(size) * size));
+            finish(sums, first, out.m.rowRange(y0, y1), n, 0, in.maxValue);
         });
     });
-}
-
-int KitMedianFilter(KitBitmap* b, int size)
-{
-    return filterBitmap(b, size >= 1 && size <= 255,
-                        [&](const Work& in, Work& out) { return medianOf(in, out, size); });
-}
-
-int KitDespeckle(KitBitmap* b)
-{
-    return filterBitmap(b, true, [&](const Work& in, Work& out) { return medianOf(in, out, 3); });
 }
 
 int KitMosaic(KitBitmap* b, int tile)
 {
     return filterBitmap(b, tile >= 1 && tile <= 65535, [&](const Work& in, Work& out) {
         return in.m.depth() == CV_8U ? mosaic<std::uint8_t>(in, out, tile) : mosaic<std::uint16_t>(in, out, tile);
-    });
-}
-
-int KitOilify(KitBitmap* b, int size)
-{
-    return filterBitmap(b, size >= 1 && size <= 255, [&](const Work& in, Work& out) {
-        return in.m.depth() == CV_8U ? oilify<std::uint8_t>(in, out, size) : oilify<std::uint16_t>(in, out, size);
     });
 }
 
@@ -474,11 +423,12 @@ int KitPosterize(KitBitmap* b, int levels)
 int KitSharpen(KitBitmap* b, int amount)
 {
     return filterBitmap(b, amount >= -1000 && amount <= 1000, [&](const Work& in, Work& out) {
-        // v + k (v - mean) as one 3 x 3 mask.
-        const float k = float(amount) / 1000.0f;
-        cv::Mat kernel(3, 3, CV_32F, cv::Scalar(-k / 9.0f));
-        kernel.at<float>(1, 1) = 1.0f + k - k / 9.0f;
-        return correlate(in, out, kernel);
+        // v + amount / 1000 (v - mean of 9) over the common denominator 9000.
+        IntKernel k;
+        k.c.assign(9, -amount);
+        k.c[4] = 9000 + 8 * std::int64_t(amount);
+        k.divisor = 9000;
+        return linearFilter(in, out, std::move(k));
     });
 }
 
@@ -499,24 +449,9 @@ int KitAddNoise(KitBitmap* b, int permille, int channel)
         const int ch = in.m.channels();
         // B, G, R order: channel 1 (red) is index 2.
         const int only = ch == 1 || channel == 0 ? -1 : 3 - channel;
-        std::mt19937 random(g_noiseSeed.fetch_add(0x6D2B79F5u));
-        std::uniform_int_distribution<int> noise(-amplitude, amplitude);
-        // One generator in row order keeps a run reproducible for one seed.
-        return strips(in.m.rows, [&](int y0, int y1) {
-            for (int y = y0; y < y1; ++y) {
-                const int n = in.m.cols * ch;
-                for (int i = 0; i < n; ++i) {
-                    const bool changes = only < 0 || i % ch == only;
-                    if (in.m.depth() == CV_8U) {
-                        const int v = in.m.ptr<std::uint8_t>(y)[i];
-                        out.m.ptr<std::uint8_t>(y)[i] = std::uint8_t(changes ? std::clamp(v + noise(random), 0, 255) : v);
-                    } else {
-                        const int v = in.m.ptr<std::uint16_t>(y)[i];
-                        out.m.ptr<std::uint16_t>(y)[i] =
-                            std::uint16_t(changes ? std::clamp(v + noise(random), 0, in.maxValue) : v);
-                    }
-                }
-            }
-        });
+        std::uint64_t state = g_noiseSeed.load() ^ digest(in.m) ^ (std::uint64_t(permille) << 32 | unsigned(channel));
+        const std::uint64_t seed = splitmix(state);
+        return in.m.depth() == CV_8U ? addNoise<std::uint8_t>(in, out, amplitude, only, seed)
+                                     : addNoise<std::uint16_t>(in, out, amplitude, only, seed);
     });
 }

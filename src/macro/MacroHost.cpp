@@ -10,6 +10,8 @@
 #include <QApplication>
 #include <QInputDialog>
 #include <QKeyEvent>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
@@ -84,6 +86,35 @@ QList<SentKey> braceKeys(const QString& inside, Qt::KeyboardModifiers mods)
     return out;
 }
 
+// Where the next key goes: the open popup menu, else the focus widget, else the active
+// window. With no window manager to give the focus nothing may be active at all; the open
+// modal dialog, else the main window, then becomes the active one, as a click on it would
+// make it, so that its mnemonics and shortcuts answer, and the key goes to its focus widget
+// (in the main window, that of the active document window).
+QWidget* keyTarget()
+{
+    if (QWidget* popup = QApplication::activePopupWidget())
+        return popup;
+    if (QWidget* focus = QApplication::focusWidget())
+        return focus;
+    if (QWidget* active = QApplication::activeWindow())
+        return active;
+    QWidget* window = QApplication::activeModalWidget();
+    CMainFrame* frame = nullptr;
+    if (!window) {
+        CFrameworkHost* app = FrameworkHost();
+        frame = app ? app->MainFrame() : nullptr;
+        window = frame;
+    }
+    if (!window || !window->isVisible())
+        return nullptr;
+    QApplication::setActiveWindow(window);
+    if (QMdiSubWindow* child = frame ? frame->MdiArea()->activeSubWindow() : nullptr)
+        if (QWidget* focus = child->widget() ? child->widget()->focusWidget() : nullptr)
+            return focus;
+    return QApplication::focusWidget() ? QApplication::focusWidget() : window;
+}
+
 } // namespace
 
 QList<SentKey> ParseSendKeys(const QString& keys)
@@ -135,8 +166,7 @@ int CMacroHost::msgBox(const QString& prompt, int buttons, const QString& title)
     CPrompter::Buttons b = CPrompter::Buttons::Ok;
     switch (buttons & 0xF) {
     case basic::vbOKCancel: b = CPrompter::Buttons::OkCancel; break;
-    // The prompter has no Abort/Retry/Ignore: Retry and Cancel, Cancel standing for Abort.
-    case basic::vbAbortRetryIgnore: b = CPrompter::Buttons::RetryCancel; break;
+    case basic::vbAbortRetryIgnore: b = CPrompter::Buttons::AbortRetryIgnore; break;
     case basic::vbYesNoCancel: b = CPrompter::Buttons::YesNoCancel; break;
     case basic::vbYesNo: b = CPrompter::Buttons::YesNo; break;
     case basic::vbRetryCancel: b = CPrompter::Buttons::RetryCancel; break;
@@ -150,10 +180,8 @@ int CMacroHost::msgBox(const QString& prompt, int buttons, const QString& title)
     case basic::vbInformation: icon = CPrompter::Icon::Information; break;
     default: break;
     }
-    const int answer = Prompter().MessageBox(prompt, title, b, icon, mainWindowHidden());
-    if ((buttons & 0xF) == basic::vbAbortRetryIgnore && answer == CPrompter::Cancel)
-        return basic::vbAbort;
-    return answer;
+    // The prompter's answers carry Basic's numbers.
+    return Prompter().MessageBox(prompt, title, b, icon, mainWindowHidden());
 }
 
 bool CMacroHost::inputBox(const QString& prompt, const QString& title, const QString& defaultText, QString* result)
@@ -198,9 +226,7 @@ void CMacroHost::deliverNext()
     const SentKey k = m_pending.takeFirst();
     if (pressKey) {
         pressKey(k.key, k.modifiers, k.text);
-    } else if (QWidget* target = QApplication::activePopupWidget() ? QApplication::activePopupWidget()
-                                 : QApplication::focusWidget()   ? QApplication::focusWidget()
-                                                                 : QApplication::activeWindow()) {
+    } else if (QWidget* target = keyTarget()) {
         // The press may close the window it reached.
         const QPointer<QWidget> pressed = target;
         QKeyEvent press(QEvent::KeyPress, k.key, k.modifiers, k.text);

@@ -30,7 +30,8 @@ public:
     std::function<bool(const QString& prompt, const QString& title, const QString& defaultText, QString* result)>
         askText;
     // Replaced by tests: where each key goes as its turn comes (default: the open popup
-    // menu, else the focus widget, else the active window).
+    // menu, else the focus widget, else the active window, else the modal dialog or the main
+    // window, made active).
     std::function<void(int key, Qt::KeyboardModifiers modifiers, const QString& text)> pressKey;
 
 private:

@@ -70,7 +70,8 @@ void MacroLibrary::LabelActions()
         return;
     for (int i = 0; i < GetMacroCount(); ++i) {
         QAction* a = m_router->Action(kCmdFirstLibraryMacro + i);
-        a->setText(FormatMessageText(StringTable::Get(kTextItemFormat), {m_names[i]}));
+        // A name's "&" is shown, not taken for a mnemonic that could clash with the menu's.
+        a->setText(FormatMessageText(StringTable::Get(kTextItemFormat), {QString(m_names[i]).replace('&', "&&")}));
         QString tip;
         GetMacroTipText(i, &tip);
         a->setToolTip(tip);

@@ -10,6 +10,7 @@
 #include "core/OptionTable.h"
 #include "framework/ProgressWnd.h"
 #include "kit/KitPaint.h"
+#include "kit/KitProcess.h"
 
 #include <algorithm>
 #include <cstring>
@@ -24,7 +25,7 @@ constexpr int kTextAddingOverlays = 20991;
 
 SpatialFilterKernel& kernel()
 {
-    static SpatialFilterKernel k;
+    static SpatialFilterKernel k = [](KitBitmap* b, int filter) { return KitSpatialFilter(b, filter); };
     return k;
 }
 

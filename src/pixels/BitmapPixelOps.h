@@ -9,7 +9,7 @@
 
 constexpr int kSpatialFilterCount = 33; // the kit's predefined filters 0..32
 
-// The kit's predefined spatial filter n on a record; installed by the filter code.
+// The kit's predefined spatial filter n on a record; KitSpatialFilter unless replaced.
 using SpatialFilterKernel = std::function<int(KitBitmap* bitmap, int filter)>;
 SpatialFilterKernel SetSpatialFilterKernel(SpatialFilterKernel kernel);
 

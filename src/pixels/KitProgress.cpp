@@ -5,7 +5,9 @@
 #include "core/MessageIds.h"
 #include "core/StringTable.h"
 #include "kit/Kit.h"
+#include "kit/KitDlg.h"
 #include "kit/KitFile.h"
+#include "kit/KitFileFormats.h"
 
 #include <algorithm>
 #include <new>
@@ -131,6 +133,36 @@ int GetSaveFormatEntry(int format, int bitsPerPixel)
         default: return 71;
         }
     }
+}
+
+namespace {
+
+// The TIFF variants the kit reads but saves only as plain TIFF.
+int SavedAs(int format)
+{
+    switch (format) {
+    case kit::FormatTiffCmyk:
+    case kit::FormatTiffPackBits:
+    case kit::FormatTiffPackBitsCmyk:
+    case kit::FormatTiffYcc:
+    case kit::FormatTiffPackBitsYcc:
+    case kit::FormatExifTiff:
+    case kit::FormatExifTiffYcc:
+    case kit::FormatTiffDeflate: return kit::FormatTiff;
+    default: return format;
+    }
+}
+
+} // namespace
+
+int GetProposedSaveEntry(int format, int bitsPerPixel)
+{
+    const int entry = GetSaveFormatEntry(format, bitsPerPixel);
+    if (const KitSaveFileType* tabled = KitFindSaveFileType(entry); tabled && tabled->format == format)
+        return entry;
+    if (const KitSaveFileType* own = KitFindSaveFileType(SavedAs(format), bitsPerPixel, -1))
+        return own->entry;
+    return entry;
 }
 
 int GetFilePageCount(const QString& path)

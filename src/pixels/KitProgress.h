@@ -57,6 +57,9 @@ public:
 
 // The save dialog's first file-type entry for a format code and depth.
 int GetSaveFormatEntry(int format, int bitsPerPixel);
+// The entry Save As proposes for an image of this format and depth: the image's own format
+// where the kit saves it (a PNG proposes PNG), else the entry above.
+int GetProposedSaveEntry(int format, int bitsPerPixel);
 // The number of pages of an image file (0 when it cannot be read).
 int GetFilePageCount(const QString& path);
 // The name of one colour plane of a colour-space code; "Unknown" outside the table.

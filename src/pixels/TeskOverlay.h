@@ -54,6 +54,8 @@ public:
         const auto mask = std::uint8_t(0x80 >> (x & 7));
         byte = set ? std::uint8_t(byte | mask) : std::uint8_t(byte & ~mask);
     }
+    // Writes the pixels x0..x1 of row y, cut to the plane, without telling anyone (as PutBit).
+    void PutSpan(int y, int x0, int x1, bool set);
     // Sets or clears the pixels of the line a-b, both ends included, clipped to the plane;
     // 0, or a kit code when the plane holds no pixels.
     int DrawLine(const QPoint* a, const QPoint* b, bool set);

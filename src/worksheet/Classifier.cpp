@@ -1,5 +1,6 @@
 #include "Classifier.h"
 
+#include "DataSheetCells.h"
 #include "WorksheetCells.h"
 
 #include "core/ErrorReport.h"
@@ -8,64 +9,106 @@
 #include "core/OptionTable.h"
 #include "core/StringTable.h"
 #include "pixels/WaitCursor.h"
-#include "sheet/SheetModel.h"
-
-#include <QCursor>
-#include <QGuiApplication>
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 namespace {
 
-bool rowInSheet(int row) { return row >= 1 && row <= SheetModel::kRows; }
+constexpr IntOpt kColumnOptions[] = {IntOpt::ClassFeature0, IntOpt::ClassFeature1, IntOpt::ClassFeature2};
+constexpr IntOpt kColumnUsedOptions[] = {IntOpt::ClassFeat1Used, IntOpt::ClassFeat2Used};
+constexpr IntOpt kFirstOptions[] = {IntOpt::ClassTrainAStart, IntOpt::ClassTrainBStart, IntOpt::ClassTrainCStart,
+                                    IntOpt::ClassTrainDStart};
+constexpr IntOpt kLastOptions[] = {IntOpt::ClassTrainAEnd, IntOpt::ClassTrainBEnd, IntOpt::ClassTrainCEnd,
+                                   IntOpt::ClassTrainDEnd};
+constexpr IntOpt kClassUsedOptions[] = {IntOpt::ClassTrainCUsed, IntOpt::ClassTrainDUsed};
+
+bool columnUsed(const ClassifierRequest& r, size_t i) { return i == 0 || !r.columns[i].isEmpty(); }
+bool classUsed(const ClassifierRequest& r, size_t c) { return c < 2 || r.classFirst[c] != 0; }
 
 } // namespace
 
-ClassifierRequest ClassifierRequest::FromOptions()
+ClassifierRefusal CheckClassifierRequest(const ClassifierRequest& r)
 {
-    ClassifierRequest r;
-    r.columns[0] = ColumnLetters(Opt(IntOpt::ClassFeature0));
-    if (Opt(IntOpt::ClassFeat1Used))
-        r.columns[1] = ColumnLetters(Opt(IntOpt::ClassFeature1));
-    if (Opt(IntOpt::ClassFeat2Used))
-        r.columns[2] = ColumnLetters(Opt(IntOpt::ClassFeature2));
-    r.classFirst = {Opt(IntOpt::ClassTrainAStart), Opt(IntOpt::ClassTrainBStart),
-                    Opt(IntOpt::ClassTrainCUsed) ? Opt(IntOpt::ClassTrainCStart) : 0,
-                    Opt(IntOpt::ClassTrainDUsed) ? Opt(IntOpt::ClassTrainDStart) : 0};
-    r.classLast = {Opt(IntOpt::ClassTrainAEnd), Opt(IntOpt::ClassTrainBEnd), Opt(IntOpt::ClassTrainCEnd),
-                   Opt(IntOpt::ClassTrainDEnd)};
-    r.firstRow = Opt(IntOpt::ClassDataStart);
-    r.lastRow = Opt(IntOpt::ClassDataEnd);
-    r.resultsColumn = ColumnLetters(Opt(IntOpt::ClassResultsCol));
-    return r;
+    return CheckClassifierRequest(r, {true, columnUsed(r, 1), columnUsed(r, 2)});
 }
 
-void ClassifierRequest::StoreInOptions() const
+ClassifierRefusal CheckClassifierRequest(const ClassifierRequest& r, const std::array<bool, 3>& used)
 {
-    // Names were checked before the classification that let them be stored.
-    auto column = [](const QString& name, IntOpt o) {
-        if (!name.isEmpty())
-            Opt(o) = ParseColumnName(name, nullptr);
-    };
-    column(columns[0], IntOpt::ClassFeature0);
-    column(columns[1], IntOpt::ClassFeature1);
-    column(columns[2], IntOpt::ClassFeature2);
-    Opt(IntOpt::ClassFeat1Used) = !columns[1].isEmpty();
-    Opt(IntOpt::ClassFeat2Used) = !columns[2].isEmpty();
-    const IntOpt starts[] = {IntOpt::ClassTrainAStart, IntOpt::ClassTrainBStart, IntOpt::ClassTrainCStart, IntOpt::ClassTrainDStart};
-    const IntOpt ends[] = {IntOpt::ClassTrainAEnd, IntOpt::ClassTrainBEnd, IntOpt::ClassTrainCEnd, IntOpt::ClassTrainDEnd};
-    for (int c = 0; c < 4; ++c) {
-        if (c >= 2 && classFirst[size_t(c)] == 0)
+    const ClassifierEntry columnEntries[] = {ClassifierEntry::Column1, ClassifierEntry::Column2,
+                                             ClassifierEntry::Column3};
+    std::array<int, 3> columns{};
+    for (size_t i = 0; i < 3; ++i) {
+        if (i > 0 && !used[i])
             continue;
-        Opt(starts[c]) = classFirst[size_t(c)];
-        Opt(ends[c]) = classLast[size_t(c)];
+        int error = 0;
+        columns[i] = ParseColumnName(r.columns[i], &error);
+        if (error)
+            return {error, columnEntries[i], r.columns[i]};
     }
-    Opt(IntOpt::ClassTrainCUsed) = classFirst[2] != 0;
-    Opt(IntOpt::ClassTrainDUsed) = classFirst[3] != 0;
+    int error = 0;
+    const int results = ParseColumnName(r.resultsColumn, &error);
+    if (error)
+        return {error, ClassifierEntry::Results, r.resultsColumn};
+
+    const ClassifierEntry classEntries[] = {ClassifierEntry::Class1, ClassifierEntry::Class2, ClassifierEntry::Class3,
+                                            ClassifierEntry::Class4};
+    for (size_t c = 0; c < 4; ++c)
+        if (classUsed(r, c) && r.classLast[c] < r.classFirst[c])
+            return {kMsgBadColumnRange, classEntries[c], {}};
+    if (r.lastRow < r.firstRow)
+        return {kMsgBadColumnRange, ClassifierEntry::Rows, {}};
+
+    for (size_t i = 0; i < 3; ++i)
+        if ((i == 0 || used[i]) && columns[i] == results)
+            return {kMsgResultsOverData, ClassifierEntry::Results, {}};
+    return {};
+}
+
+int ReportClassifierRefusal(const ClassifierRefusal& refusal)
+{
+    if (!refusal.id)
+        return 0;
+    if (refusal.id == kMsgBadColumnName)
+        return ReportErrorWithText(refusal.id, refusal.name);
+    return ReportError(refusal.id);
+}
+
+ClassifierSettings ClassifierSettings::FromOptions()
+{
+    ClassifierSettings s;
+    for (size_t i = 0; i < 3; ++i)
+        s.columns[i] = Opt(kColumnOptions[i]);
+    for (size_t i = 1; i < 3; ++i)
+        s.columnUsed[i] = Opt(kColumnUsedOptions[i - 1]) != 0;
+    for (size_t c = 0; c < 4; ++c) {
+        s.classFirst[c] = Opt(kFirstOptions[c]);
+        s.classLast[c] = Opt(kLastOptions[c]);
+    }
+    for (size_t c = 2; c < 4; ++c)
+        s.classUsed[c] = Opt(kClassUsedOptions[c - 2]) != 0;
+    s.firstRow = Opt(IntOpt::ClassDataStart);
+    s.lastRow = Opt(IntOpt::ClassDataEnd);
+    s.resultsColumn = Opt(IntOpt::ClassResultsCol);
+    return s;
+}
+
+void ClassifierSettings::StoreInOptions() const
+{
+    for (size_t i = 0; i < 3; ++i)
+        Opt(kColumnOptions[i]) = columns[i];
+    for (size_t i = 1; i < 3; ++i)
+        Opt(kColumnUsedOptions[i - 1]) = columnUsed[i];
+    for (size_t c = 0; c < 4; ++c) {
+        Opt(kFirstOptions[c]) = classFirst[c];
+        Opt(kLastOptions[c]) = classLast[c];
+    }
+    for (size_t c = 2; c < 4; ++c)
+        Opt(kClassUsedOptions[c - 2]) = classUsed[c];
     Opt(IntOpt::ClassDataStart) = firstRow;
     Opt(IntOpt::ClassDataEnd) = lastRow;
-    Opt(IntOpt::ClassResultsCol) = ParseColumnName(resultsColumn, nullptr);
+    Opt(IntOpt::ClassResultsCol) = resultsColumn;
 }
 
 CClassifier::CClassifier(CWorksheetCells& sheet, const ClassifierRequest& request) : m_sheet(sheet), m_request(request) {}
@@ -82,41 +125,17 @@ int CClassifier::Run()
 
 int CClassifier::validate()
 {
-    m_featureCount = 0;
-    for (size_t i = 0; i < 3; ++i) {
-        const QString& name = m_request.columns[i];
-        if (i > 0 && name.isEmpty())
-            continue;
-        int error = 0;
-        const int column = ParseColumnName(name, &error);
-        if (error)
-            return ReportErrorWithText(error, name);
-        m_features[size_t(m_featureCount++)] = column;
-    }
-    int error = 0;
-    m_results = ParseColumnName(m_request.resultsColumn, &error);
-    if (error)
-        return ReportErrorWithText(error, m_request.resultsColumn);
-
-    m_classCount = 0;
-    auto range = [](int first, int last) -> int {
-        if (!rowInSheet(first) || !rowInSheet(last))
-            return ReportError(kMsgBadRow);
-        return last < first ? ReportError(kMsgBadColumnRange) : 0;
-    };
-    for (int c = 0; c < 4; ++c) {
-        if (c >= 2 && m_request.classFirst[size_t(c)] == 0)
-            continue;
-        if (int bad = range(m_request.classFirst[size_t(c)], m_request.classLast[size_t(c)]))
-            return bad;
-        m_classes[size_t(m_classCount++)] = c;
-    }
-    if (int bad = range(m_request.firstRow, m_request.lastRow))
+    if (int bad = ReportClassifierRefusal(CheckClassifierRequest(m_request)))
         return bad;
-
-    for (int f = 0; f < m_featureCount; ++f)
-        if (m_features[size_t(f)] == m_results)
-            return ReportError(kMsgResultsOverData);
+    m_featureCount = 0;
+    for (size_t i = 0; i < 3; ++i)
+        if (columnUsed(m_request, i))
+            m_features[size_t(m_featureCount++)] = ParseColumnName(m_request.columns[i], nullptr);
+    m_results = ParseColumnName(m_request.resultsColumn, nullptr);
+    m_classCount = 0;
+    for (size_t c = 0; c < 4; ++c)
+        if (classUsed(m_request, c))
+            m_classes[size_t(m_classCount++)] = int(c);
     return 0;
 }
 
@@ -128,25 +147,34 @@ int CClassifier::notNumeric(int column, int row) const
 
 int CClassifier::train()
 {
+    std::vector<double> examples;
     for (int k = 0; k < m_classCount; ++k) {
         const size_t c = size_t(m_classes[size_t(k)]);
-        const int first = m_request.classFirst[c] - 1, last = m_request.classLast[c] - 1;
-        const int n = last - first + 1;
+        // Rows outside the sheet are no numbers: the first of them is named.
+        const int first = DataSheetCells::ZeroBasedRow(m_request.classFirst[c]);
+        const int last = DataSheetCells::ZeroBasedRow(m_request.classLast[c]);
         for (int f = 0; f < m_featureCount; ++f) {
             const int column = m_features[size_t(f)];
-            double sum = 0, squares = 0;
+            examples.clear();
+            double sum = 0;
             for (int row = first; row <= last; ++row) {
                 if (!m_sheet.IsCellNumber(column, row))
                     return notNumeric(column, row);
-                const double x = m_sheet.GetCellNumber(column, row);
-                sum += x;
-                squares += x * x;
+                examples.push_back(m_sheet.GetCellNumber(column, row));
+                sum += examples.back();
             }
+            const double n = double(examples.size());
             const double mean = sum / n;
             double sd = 1.0;
-            if (n >= 2)
-                sd = std::sqrt((squares - 2 * mean * sum + mean * mean * n) / (n - 1));
-            // A class whose examples agree (or round below zero) would divide by nothing.
+            if (examples.size() >= 2) {
+                // Deviations from the mean, not a sum of squares: large values with a small
+                // spread would cancel to nothing.
+                double squares = 0;
+                for (double x : examples)
+                    squares += (x - mean) * (x - mean);
+                sd = std::sqrt(squares / (n - 1));
+            }
+            // A class whose examples agree would divide by nothing.
             if (!(sd >= 1e-15))
                 sd = 1.0;
             m_mean[c][size_t(f)] = mean;
@@ -158,7 +186,9 @@ int CClassifier::train()
 
 int CClassifier::classify()
 {
-    for (int row = m_request.firstRow - 1; row <= m_request.lastRow - 1; ++row) {
+    const int first = DataSheetCells::ZeroBasedRow(m_request.firstRow);
+    const int last = DataSheetCells::ZeroBasedRow(m_request.lastRow);
+    for (int row = first; row <= last; ++row) {
         std::array<double, 3> x{};
         for (int f = 0; f < m_featureCount; ++f) {
             const int column = m_features[size_t(f)];

@@ -11,9 +11,38 @@ struct ClassifierRequest {
     std::array<int, 4> classFirst{}, classLast{};
     int firstRow = 0, lastRow = 0;
     QString resultsColumn;
+};
 
-    // The dialog's values as the options hold them.
-    static ClassifierRequest FromOptions();
+// The entry a refused request is refused for, so that the dialog can go to it.
+enum class ClassifierEntry { None, Column1, Column2, Column3, Results, Class1, Class2, Class3, Class4, Rows };
+
+struct ClassifierRefusal {
+    int id = 0; // 0 when the request is sound
+    ClassifierEntry entry = ClassifierEntry::None;
+    QString name; // the column name a 2037 is about
+};
+
+// The checks that come before any cell is read, in their order: the column names, the row
+// ranges, the results column against the data columns. Nothing is reported. Columns 2 and 3
+// take part when they are named, or, from the dialog, when their boxes are ticked (a ticked
+// box without a name is then a bad name).
+ClassifierRefusal CheckClassifierRequest(const ClassifierRequest& request);
+ClassifierRefusal CheckClassifierRequest(const ClassifierRequest& request, const std::array<bool, 3>& columnUsed);
+// Reports a refusal as the classifier does and returns its id (0 for none).
+int ReportClassifierRefusal(const ClassifierRefusal& refusal);
+
+// The Classify Objects dialog's entries as the options keep them: every column and row
+// range, used or not, so that a box ticked again brings back its last values. Columns are
+// indices; rows are 1-based.
+struct ClassifierSettings {
+    std::array<int, 3> columns{};
+    std::array<bool, 3> columnUsed{true, false, false};
+    std::array<int, 4> classFirst{}, classLast{};
+    std::array<bool, 4> classUsed{true, true, false, false};
+    int firstRow = 1, lastRow = 1;
+    int resultsColumn = 0;
+
+    static ClassifierSettings FromOptions();
     void StoreInOptions() const;
 };
 
@@ -47,5 +76,5 @@ private:
     std::array<std::array<double, 3>, 4> m_mean{}, m_sd{};
 };
 
-// The worksheet's ClassifyObjects: builds the request and runs the classifier.
+// The worksheet's ClassifyObjects: runs the classifier on the request.
 int ClassifyObjects(CWorksheetCells& sheet, const ClassifierRequest& request);

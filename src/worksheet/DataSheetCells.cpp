@@ -3,6 +3,7 @@
 #include "core/MessageIds.h"
 #include "sheet/SheetModel.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace DataSheetCells {
@@ -15,6 +16,8 @@ int CheckCell(int column, int row)
         return kMsgBadColumn;
     return 0;
 }
+
+int ZeroBasedRow(long long row) { return int(std::clamp(row - 1, -1LL, (long long)SheetModel::kRows)); }
 
 int PutNumber(SheetModel& book, int column, int row, double value)
 {

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <limits>
 
 void RegressionAccumulator::Add(double x, double y)
 {
@@ -40,9 +41,18 @@ AxisRange EmptyAxis(bool logarithmic)
 
 namespace {
 
-int decade(double v) { return int(std::floor(std::log10(v))); }
+// Wide enough for spans and steps of doubles near their limits.
+using Real = long double;
+static_assert(std::numeric_limits<Real>::max_exponent10 > std::numeric_limits<double>::max_exponent10 + 2,
+              "axes need a wider type than double");
 
-AxisRange linearAxis(double minimum, double maximum)
+int decade(double v) { return int(std::floor(std::log10(v))); }
+Real power(int e) { return std::pow(Real(10), Real(e)); }
+
+// An axis limit as a double: past the largest double it is the largest double.
+double limit(Real v) { return double(std::clamp(v, Real(-DBL_MAX), Real(DBL_MAX))); }
+
+AxisRange linearSteps(double minimum, double maximum)
 {
     if (maximum - minimum <= 0) {
         const double v = minimum;
@@ -67,6 +77,19 @@ AxisRange linearAxis(double minimum, double maximum)
     return {low, high, step, false};
 }
 
+// Data near the largest doubles would overflow the steps, and data among the smallest ones
+// would lose their digits: such data is worked out shifted by its power of ten and the
+// limits shifted back, held at the largest double where they pass it.
+AxisRange linearAxis(double minimum, double maximum)
+{
+    const double magnitude = std::max(std::fabs(minimum), std::fabs(maximum));
+    if (!(magnitude > 1e300 || (magnitude > 0 && magnitude < 1e-290)))
+        return linearSteps(minimum, maximum);
+    const Real shift = power(decade(magnitude));
+    const AxisRange a = linearSteps(double(minimum / shift), double(maximum / shift));
+    return {limit(a.low * shift), limit(a.high * shift), limit(a.step * shift), false};
+}
+
 AxisRange logAxis(double minimum, double maximum)
 {
     if (minimum <= 0)
@@ -74,7 +97,7 @@ AxisRange logAxis(double minimum, double maximum)
     if (maximum <= 0)
         maximum = 1;
     const int eMin = decade(minimum) - 1, eMax = decade(maximum) + 1;
-    double low = std::pow(10.0, eMin), high = std::pow(10.0, eMax);
+    double low = limit(power(eMin)), high = limit(power(eMax));
     if (low == 0)
         low = 0.1;
     if (high == 0)
@@ -86,8 +109,30 @@ AxisRange logAxis(double minimum, double maximum)
     return {low, high, double(step), true};
 }
 
-// Whole steps from low that stay within the axis; counted, so rounding never drops the last.
-int stepsWithin(double span, double step) { return step > 0 ? int(std::floor(span / step + 1e-9)) : 0; }
+// Lines every `step` from low (k from `first` on) that stay within the axis; counted, so
+// rounding never drops the last, and never more than a screenful. A limit held at the
+// largest double is no step of the axis: the lines then keep to the steps of the axis as
+// it would have been, between the limits.
+std::vector<double> linesEvery(const AxisRange& a, Real step, int first)
+{
+    std::vector<double> out;
+    if (!(step > 0))
+        return out;
+    const bool held = a.low == -DBL_MAX || a.high == DBL_MAX;
+    const Real from = held ? std::floor(a.low / step) * step : Real(a.low);
+    const Real n = std::min(std::floor((Real(a.high) - from) / step + Real(1e-9)), Real(100000));
+    // Spans past the largest double are stepped in the wider type.
+    const bool wide = held || Real(a.high) - a.low > Real(DBL_MAX);
+    for (int k = first; k <= int(n); ++k) {
+        const double v = wide ? limit(from + k * step) : a.low + k * double(step);
+        if (held && (v < a.low || v > a.high))
+            continue;
+        // Steps finer than a double can tell apart give one line.
+        if (out.empty() || v > out.back())
+            out.push_back(v);
+    }
+    return out;
+}
 
 } // namespace
 
@@ -103,12 +148,15 @@ std::vector<double> MajorGrid(const AxisRange& a)
     std::vector<double> out;
     if (a.logarithmic) {
         for (int e = decade(a.low); e <= decade(a.high); ++e)
-            out.push_back(std::pow(10.0, e));
+            out.push_back(limit(power(e)));
         return out;
     }
-    const int n = stepsWithin(a.high - a.low, a.step);
-    for (int k = 0; k <= n; ++k)
-        out.push_back(a.low + k * a.step);
+    out = linesEvery(a, a.step, 0);
+    // Limits held at the largest double end the lines, so that they reach past the data.
+    if (a.low == -DBL_MAX && (out.empty() || out.front() > a.low))
+        out.insert(out.begin(), a.low);
+    if (a.high == DBL_MAX && out.back() < a.high)
+        out.push_back(a.high);
     return out;
 }
 
@@ -119,7 +167,7 @@ std::vector<double> TickValues(const AxisRange& a)
     std::vector<double> out;
     const int by = std::max(1, int(a.step));
     for (int e = decade(a.low); e <= decade(a.high); e += by)
-        out.push_back(std::pow(10.0, e));
+        out.push_back(limit(power(e)));
     return out;
 }
 
@@ -128,17 +176,13 @@ std::vector<double> MinorGrid(const AxisRange& a)
     std::vector<double> out;
     if (a.logarithmic) {
         for (int e = decade(a.low); e <= decade(a.high) - 1; ++e) {
-            const double base = std::pow(10.0, e);
+            const Real base = power(e);
             for (int k = 0; k <= 8; ++k)
-                out.push_back(base + k * (std::pow(10.0, e + 1) - base) / 9);
+                out.push_back(limit(base + k * (power(e + 1) - base) / 9));
         }
         return out;
     }
-    const double minor = a.step / 10;
-    const int n = stepsWithin(a.high - a.low, minor);
-    for (int k = 1; k <= n; ++k)
-        out.push_back(a.low + k * minor);
-    return out;
+    return linesEvery(a, Real(a.step) / 10, 1);
 }
 
 PlotRect PlotLayout(int l, int t, int r, int b)
@@ -156,23 +200,24 @@ PlotRect PlotLayout(int l, int t, int r, int b)
 AxisScale::AxisScale(const AxisRange& axis, int origin, int length, bool vertical)
     : m_axis(axis), m_origin(origin), m_vertical(vertical)
 {
-    const double span = axis.logarithmic ? std::log10(axis.high) - std::log10(axis.low) : axis.high - axis.low;
+    const Real span = axis.logarithmic ? std::log10(Real(axis.high)) - std::log10(Real(axis.low))
+                                       : Real(axis.high) - axis.low;
     m_scale = span > 0 ? length / span : 0;
 }
 
 int AxisScale::ToPixel(double value) const
 {
-    double offset;
+    Real offset;
     if (m_axis.logarithmic)
-        offset = value > 0 ? std::log10(value) - std::log10(m_axis.low) : 0;
+        offset = value > 0 ? std::log10(Real(value)) - std::log10(Real(m_axis.low)) : 0;
     else
-        offset = value - m_axis.low;
-    double px = offset * m_scale;
+        offset = Real(value) - m_axis.low;
+    Real px = offset * m_scale;
     if (std::isnan(px))
         px = 0;
     // Far off the plot is still drawn towards the right side; never past what int holds.
-    px = std::clamp(px, -1e6, 1e6);
-    return int(std::trunc(m_vertical ? m_origin - px + 0.5 : m_origin + px + 0.5));
+    px = std::clamp(px, Real(-1e6), Real(1e6));
+    return int(std::trunc(m_vertical ? m_origin - px + Real(0.5) : m_origin + px + Real(0.5)));
 }
 
 int TickLength(const PlotRect& p) { return p.Width() / 60; }
@@ -253,9 +298,9 @@ RegressionLine RegressionFor(const std::vector<PlotPoint>& points, const AxisRan
         line.vertical = line.x >= x.low && line.x <= x.high && !(x.logarithmic && line.x <= 0);
         return line;
     }
-    const double by = (x.high - x.low) * 0.005;
+    const Real by = (Real(x.high) - x.low) * Real(0.005);
     for (int i = 0; i <= 200; ++i) {
-        const double sx = x.low + i * by;
+        const double sx = limit(x.low + i * by);
         const double sy = slope * sx + intercept;
         if ((x.logarithmic && sx <= 0) || (y.logarithmic && sy <= 0) || !std::isfinite(sy) || sy < y.low || sy > y.high)
             continue;

@@ -60,13 +60,13 @@ public:
     // Values at or below 0 on a logarithmic axis, and NaN, map to the origin; the result is
     // kept far inside the int range.
     int ToPixel(double value) const;
-    double Scale() const { return m_scale; }
+    long double Scale() const { return m_scale; }
     const AxisRange& Axis() const { return m_axis; }
 
 private:
     AxisRange m_axis;
     int m_origin = 0;
-    double m_scale = 1;
+    long double m_scale = 1;  // an axis over the smallest doubles has more pixels per unit than a double holds
     bool m_vertical = false;
 };
 

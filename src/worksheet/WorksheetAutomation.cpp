@@ -1,11 +1,15 @@
 #include "WorksheetAutomation.h"
 
+#include "Classifier.h"
+#include "DataSheetAutomation.h"
+#include "DataSheetCells.h"
 #include "WorksheetDoc.h"
 #include "WorksheetView.h"
 
 #include "core/AutomationUtil.h"
 #include "core/ErrorReport.h"
 #include "core/MessageIds.h"
+#include "core/Recorder.h"
 #include "core/StringTable.h"
 #include "framework/ChildFrame.h"
 #include "framework/ObjectHandles.h"
@@ -28,9 +32,6 @@ int parseReported(const QString& name, int* error)
     return column;
 }
 
-// A macro's 1-based row, zero-based; a row no sheet holds stays outside the sheet.
-int zeroBasedRow(long long row) { return int(std::clamp(row - 1, -1LL, (long long)CellStore::kRows)); }
-
 } // namespace
 
 AutomationCellValue ClassifyAutomationValue(const QVariant& value)
@@ -49,7 +50,8 @@ int AutomationValuesToRead(int count) { return std::clamp(count, 0, CellStore::k
 
 QVariant CWorksheetDoc::GetCell(int column, int row) const
 {
-    if (row < 0 || row >= CellStore::kRows || column < 0 || column >= CellStore::kColumns)
+    // A macro reads Empty; a client on the bus learns why.
+    if (ReportToCapture(DataSheetCells::CheckCell(column, row)))
         return {};
     if (IsCellNumber(column, row))
         return GetCellNumber(column, row);
@@ -71,7 +73,7 @@ int CWorksheetDoc::SetCellValue(const QString& name, int row, double value)
     const int column = parseReported(name, &error);
     if (error)
         return error;
-    if (const int r = PutCellNumber(column, zeroBasedRow(row), value))
+    if (const int r = PutCellNumber(column, DataSheetCells::ZeroBasedRow(row), value))
         return ReportError(r);
     return 0;
 }
@@ -82,7 +84,7 @@ double CWorksheetDoc::GetCellValue(const QString& name, int row) const
     const int column = parseReported(name, &error);
     if (error)
         return error;
-    return GetCellNumber(column, zeroBasedRow(row));
+    return GetCellNumber(column, DataSheetCells::ZeroBasedRow(row));
 }
 
 bool CWorksheetDoc::IsValidCell(const QString& name, int row) const
@@ -96,7 +98,7 @@ QString CWorksheetDoc::GetCellText(const QString& name, int row) const
 {
     int error = 0;
     const int column = ParseColumnName(name, &error);
-    return error ? QString() : GetCellText(column, zeroBasedRow(row));
+    return error ? QString() : GetCellText(column, DataSheetCells::ZeroBasedRow(row));
 }
 
 int CWorksheetDoc::SetCellText(const QString& name, int row, const QString& text)
@@ -105,7 +107,7 @@ int CWorksheetDoc::SetCellText(const QString& name, int row, const QString& text
     const int column = parseReported(name, &error);
     if (error)
         return error;
-    return PutCellText(column, zeroBasedRow(row), text);
+    return PutCellText(column, DataSheetCells::ZeroBasedRow(row), text);
 }
 
 int CWorksheetDoc::SetCellValues(const QString& name, int firstRow, int count, const QVariant& values)
@@ -127,9 +129,28 @@ int CWorksheetDoc::SetCellValues(const QString& name, int firstRow, int count, c
     if (const int r = GetValuesFromArray(values, buffer.data(), n))
         return r;
     for (int i = 0; i < n; ++i)
-        if (const int r = PutCellNumber(column, zeroBasedRow((long long)firstRow + i), buffer[size_t(i)]))
+        if (const int r = PutCellNumber(column, DataSheetCells::ZeroBasedRow((long long)firstRow + i), buffer[size_t(i)]))
             return ReportError(r);
     return 0;
+}
+
+int CWorksheetDoc::ClassifyObjects(const QString& column1, const QString& column2, const QString& column3,
+                                   int class1First, int class1Last, int class2First, int class2Last, int class3First,
+                                   int class3Last, int class4First, int class4Last, int firstRow, int lastRow,
+                                   const QString& resultsColumn)
+{
+    ClassifierRequest r;
+    r.columns = {column1, column2, column3};
+    r.classFirst = {class1First, class2First, class3First, class4First};
+    r.classLast = {class1Last, class2Last, class3Last, class4Last};
+    r.firstRow = firstRow;
+    r.lastRow = lastRow;
+    r.resultsColumn = resultsColumn;
+    if (const int result = ::ClassifyObjects(*this, r))
+        return result;
+    const std::array<int, 10> rows = {class1First, class1Last, class2First, class2Last, class3First,
+                                      class3Last,  class4First, class4Last, firstRow,    lastRow};
+    return RecordClassifyObjects(kRecordedName, column1, column2, column3, rows, resultsColumn);
 }
 
 int CWorksheetDoc::RefreshColumnLabels()
@@ -168,6 +189,13 @@ int CWorksheetDoc::MakePermanent()
     // Released by its last automation holder, it stays open for the user.
     CObjectHandles::Instance().MarkShown(this);
     return 0;
+}
+
+QObject* CWorksheetDoc::DataSheetObject()
+{
+    if (!m_dataSheet)
+        m_dataSheet = new CDataSheetAutomation(*this);
+    return m_dataSheet;
 }
 
 QString CWorksheetDoc::GetColumnName(int column) const

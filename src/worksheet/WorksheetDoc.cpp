@@ -1,12 +1,13 @@
 #include "WorksheetDoc.h"
 
-#include "Classifier.h"
+#include "ClassifyDialog.h"
 #include "ColumnStatistics.h"
 #include "FnwReader.h"
 
 #include "analysis/MeasurementCatalogue.h"
 #include "analysis/MeasurementSink.h"
 #include "core/ErrorReport.h"
+#include "core/GeneralUtilities.h"
 #include "core/MacroState.h"
 #include "core/MessageFormat.h"
 #include "core/MessageIds.h"
@@ -17,28 +18,36 @@
 #include "core/StringTable.h"
 #include "framework/CommandIds.h"
 #include "framework/FrameworkHost.h"
+#include "framework/View.h"
 #include "sheet/WorksheetFile.h"
 
 #include <QCoreApplication>
 #include <QFileDialog>
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int kSheetNameData = 2035;
 constexpr int kSheetNameStatistics = 2036;
 constexpr int kSaveAsFilter = 57610;
-const QString kRecordedName = QStringLiteral("Worksheet");
 const QString kModifiedMark = QStringLiteral(" *");
 
 // The measurement road writes through this face of the worksheet.
 class Sink : public IMeasurementSink {
 public:
     explicit Sink(CWorksheetDoc& doc) : m_doc(doc) {}
-    int PutCellNumber(int column, int row, double value) override { return m_doc.PutCellNumber(column, row, value); }
-    int PutCellText(int column, int row, const QString& text) override { return m_doc.PutCellText(column, row, text); }
-    void ClearRow(int row) override { m_doc.ClearRow(row); }
-    void ClearCell(int column, int row) override { m_doc.ClearCell(column, row); }
+    int PutCellNumber(int column, int row, double value) override
+    {
+        return m_doc.NoteDataWritten(m_doc.PutCellNumber(column, row, value));
+    }
+    int PutCellText(int column, int row, const QString& text) override
+    {
+        return m_doc.NoteDataWritten(m_doc.PutCellText(column, row, text));
+    }
+    void ClearRow(int row) override { m_doc.NoteDataWritten(m_doc.ClearRow(row)); }
+    void ClearCell(int column, int row) override { m_doc.NoteDataWritten(m_doc.ClearCell(column, row)); }
     void ScrollToRow(int row) override { m_doc.ScrollToRow(row); }
     int GetColumnLength(int column) const override { return m_doc.GetColumnLength(column); }
     bool IsCellNumber(int column, int row) const override { return m_doc.IsCellNumber(column, row); }
@@ -52,16 +61,6 @@ public:
 private:
     CWorksheetDoc& m_doc;
 };
-
-// "Excel 5 File (*.xls)|*.xls|..." as Qt's ";;"-separated name filters.
-QStringList qtFilters(const QString& filter)
-{
-    const QStringList parts = filter.split('|', Qt::SkipEmptyParts);
-    QStringList out;
-    for (int i = 0; i + 1 < parts.size(); i += 2)
-        out << parts[i];
-    return out;
-}
 
 // The extension of the n-th (1-based) filter: "xls" or "txt".
 QString filterExtension(const QString& filter, int index)
@@ -80,7 +79,7 @@ QString defaultSaveAsPrompt(const QString& filter, const QString& folder, const 
     QFileDialog dialog(nullptr, QString(), folder);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
-    const QStringList filters = qtFilters(filter);
+    const QStringList filters = FileDialogNameFilters(filter);
     dialog.setNameFilters(filters);
     if (*index >= 1 && *index <= filters.size())
         dialog.selectNameFilter(filters[*index - 1]);
@@ -158,10 +157,11 @@ CWorksheetDoc::CWorksheetDoc() : CWorksheetCells(m_book), m_sink(std::make_uniqu
     if (QCoreApplication::instance())
         m_appLock = std::make_unique<QEventLoopLocker>();
     columnLabels = CatalogueColumnLabels;
-    setUpdating = [this](bool on) { m_updating += on ? 1 : -1; };
+    setUpdating = [this](bool on) { m_updating = std::max(0, m_updating + (on ? 1 : -1)); };
     connect(&m_book, &SheetModel::cellsChanged, this, [this](int sheet) { onCellsChanged(sheet); });
     OnCommand(kCmdFileSave, [this] { Save(); });
     OnCommand(kCmdFileSaveAs, [this] { OnFileSaveAs(); });
+    OnCommand(kCmdWorksheetClassifyObjects, [this] { OnClassifyObjects(); });
     InitSheets();
 }
 
@@ -177,6 +177,13 @@ void CWorksheetDoc::onCellsChanged(int sheet)
     if (IsUpdating() || IsModified())
         return;
     setModified(true);
+}
+
+int CWorksheetDoc::NoteDataWritten(int result)
+{
+    if (result == 0 && !m_loading && !IsModified())
+        setModified(true);
+    return result;
 }
 
 void CWorksheetDoc::setModified(bool modified)
@@ -393,6 +400,13 @@ int CWorksheetDoc::SaveAs(const QString& path, int type, int mode)
     return IsModified() || !written ? kMsgUnknownError : 0;
 }
 
+void CWorksheetDoc::OnClassifyObjects()
+{
+    CView* view = GetFirstView();
+    CClassifyDialog dialog(*this, view ? view->window() : nullptr);
+    dialog.exec();
+}
+
 QString CWorksheetDoc::SaveQuestionName() const
 {
     QString name = GetTitle();
@@ -424,25 +438,4 @@ void CWorksheetDoc::OnCloseDocument()
     m_appLock.reset();
     if (app)
         app->RedrawGraph();
-}
-
-int CWorksheetDoc::ClassifyObjects(const QString& column1, const QString& column2, const QString& column3,
-                                   int class1First, int class1Last, int class2First, int class2Last, int class3First,
-                                   int class3Last, int class4First, int class4Last, int firstRow, int lastRow,
-                                   const QString& resultsColumn)
-{
-    ClassifierRequest r;
-    r.columns = {column1, column2, column3};
-    r.classFirst = {class1First, class2First, class3First, class4First};
-    r.classLast = {class1Last, class2Last, class3Last, class4Last};
-    r.firstRow = firstRow;
-    r.lastRow = lastRow;
-    r.resultsColumn = resultsColumn;
-    const int result = ::ClassifyObjects(*this, r);
-    if (result == 0) {
-        const std::array<int, 10> rows = {class1First, class1Last, class2First, class2Last, class3First,
-                                          class3Last,  class4First, class4Last, firstRow,    lastRow};
-        RecordClassifyObjects(kRecordedName, column1, column2, column3, rows, resultsColumn);
-    }
-    return result;
 }

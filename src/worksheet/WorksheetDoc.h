@@ -17,6 +17,9 @@ class IMeasurementSink;
 class CWorksheetDoc : public CTeskDocument, public CWorksheetCells {
     Q_OBJECT
 public:
+    // The worksheet's word in recorded statements.
+    static inline const QString kRecordedName = QStringLiteral("Worksheet");
+
     CWorksheetDoc();
     ~CWorksheetDoc() override;
 
@@ -40,13 +43,9 @@ public:
     // Automation SaveAs; mode 0 asks before overwriting, 1 overwrites, 2 never does.
     Q_INVOKABLE int SaveAs(const QString& path, int type, int mode);
     // With a path the save to it, else Save; true when saved.
-    bool DoSave(const QString& path);
-
-    // Classify Objects on the Data sheet (rows 1-based, names for columns); recorded when it
-    // succeeds. 0 or the reported message id.
-    Q_INVOKABLE int ClassifyObjects(const QString& column1, const QString& column2, const QString& column3, int class1First,
-                        int class1Last, int class2First, int class2Last, int class3First, int class3Last, int class4First,
-                        int class4Last, int firstRow, int lastRow, const QString& resultsColumn);
+    bool DoSave(const QString& path) override;
+    // Worksheet, Classify Objects: the dialog, which runs ClassifyObjects.
+    void OnClassifyObjects();
 
     // The automation object "Velmora.Worksheet" (WorksheetAutomation.cpp). Column names are
     // letters and rows 1-based, except GetCell and PutCell, which take zero-based numbers.
@@ -59,11 +58,21 @@ public:
     Q_INVOKABLE QString GetCellText(const QString& column, int row) const;
     Q_INVOKABLE int SetCellText(const QString& column, int row, const QString& text);
     Q_INVOKABLE int SetCellValues(const QString& column, int firstRow, int count, const QVariant& values);
+    // Classify Objects on the Data sheet (Classifier.h): an empty column 2 or 3 and a class 3 or
+    // 4 whose first row is 0 are left out. Recorded when it succeeds; else the reported id.
+    Q_INVOKABLE int ClassifyObjects(const QString& column1, const QString& column2, const QString& column3,
+                                    int class1First, int class1Last, int class2First, int class2Last, int class3First,
+                                    int class3Last, int class4First, int class4Last, int firstRow, int lastRow,
+                                    const QString& resultsColumn);
     Q_INVOKABLE int RefreshColumnLabels();
     Q_INVOKABLE int Print();
     Q_INVOKABLE int Show();
     Q_INVOKABLE int MakePermanent();
     Q_INVOKABLE QString GetColumnName(int column) const;
+
+    // The spreadsheet as GetWorksheetDataSheet hands it out (DataSheetAutomation.h), made on
+    // first use; it goes with the worksheet.
+    QObject* DataSheetObject();
 
     int FileType() const { return m_nFileType; }
     bool WasSaved() const { return m_bSaved; }
@@ -73,6 +82,9 @@ public:
     bool IsUpdating() const { return m_updating > 0; }
 
     IMeasurementSink* MeasurementSink() const { return m_sink.get(); }
+    // Measured values are the user's data whatever else the program was doing when they
+    // came: a successful write (result 0) marks the worksheet. Returns the result.
+    int NoteDataWritten(int result);
 
     // Asks for the file to save under: (filter, folder, proposed path, 1-based filter index
     // in and out); empty when cancelled. Replaced by tests.
@@ -105,6 +117,7 @@ private:
     QString m_importedPath; // an earlier product's file opened without taking its path
     std::unique_ptr<IMeasurementSink> m_sink;
     std::unique_ptr<QEventLoopLocker> m_appLock;
+    QObject* m_dataSheet = nullptr; // a child
 };
 
 // The labels of the collected catalogue measurements, in catalogue order.

@@ -21,7 +21,6 @@
 namespace {
 
 constexpr int kTextUpdatingStatistics = 108;
-const QString kRecordedName = QStringLiteral("Worksheet");
 const QString kModifiedMark = QStringLiteral(" *");
 
 // Program-wide, as every worksheet window shares them.
@@ -48,7 +47,7 @@ CView* CWorksheetView::Create(CDocument* doc)
 
 CWorksheetView::CWorksheetView(CWorksheetDoc* doc, QWidget* parent) : CView(doc, parent)
 {
-    setUpdating(true);
+    beginUpdating();
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     m_sheet = new CSheetWidget(doc->GetBook(), this);
@@ -58,7 +57,7 @@ CWorksheetView::CWorksheetView(CWorksheetDoc* doc, QWidget* parent) : CView(doc,
     connect(m_sheet, &CSheetWidget::editRefused, this, [] { QApplication::beep(); });
     doc->visibleRows = [this] { return m_sheet->VisibleRows(CWorksheetCells::kDataSheet); };
     doc->endCellEdit = [this] { m_sheet->EndCellEdit(); };
-    setUpdating(false);
+    endUpdating();
 
     OnCommand(kCmdEditCopySelection, [this] { m_sheet->Copy(); });
     OnCommand(kCmdEditCutSelection, [this] { m_sheet->Cut(); });
@@ -78,6 +77,9 @@ CWorksheetView::CWorksheetView(CWorksheetDoc* doc, QWidget* parent) : CView(doc,
 
 CWorksheetView::~CWorksheetView()
 {
+    // A window that goes mid-change must not leave its document ignoring changes.
+    while (IsUpdating())
+        endUpdating();
     if (CWorksheetDoc* doc = GetWorksheetDoc()) {
         doc->visibleRows = {};
         doc->endCellEdit = {};
@@ -107,16 +109,27 @@ void CWorksheetView::showEvent(QShowEvent* e)
         doc->UpdateTitle();
 }
 
-void CWorksheetView::setUpdating(bool on)
+// Counted, so that a nested change cannot end the outer one early nor leave the document
+// deaf to the user's changes for good.
+void CWorksheetView::beginUpdating()
 {
-    m_bUpdating = on;
+    ++m_updating;
     if (CWorksheetDoc* doc = GetWorksheetDoc(); doc && doc->setUpdating)
-        doc->setUpdating(on);
+        doc->setUpdating(true);
+}
+
+void CWorksheetView::endUpdating()
+{
+    if (m_updating == 0)
+        return;
+    --m_updating;
+    if (CWorksheetDoc* doc = GetWorksheetDoc(); doc && doc->setUpdating)
+        doc->setUpdating(false);
 }
 
 void CWorksheetView::onSheetActivated(int sheet)
 {
-    if (m_bUpdating)
+    if (IsUpdating())
         return;
     SheetModel& book = GetWorksheetDoc()->GetBook();
     if (sheet == g_lastSheet) {
@@ -126,21 +139,20 @@ void CWorksheetView::onSheetActivated(int sheet)
     // The sheet we leave may have scrolled since the last switch.
     if (book.isSheet(g_lastSheet))
         g_leftColumn = book.leftColumn(g_lastSheet);
-    setUpdating(true);
+    beginUpdating();
     if (sheet == CWorksheetCells::kStatisticsSheet) {
         UpdateStatistics();
         GetWorksheetDoc()->BuildColumnLabels();
     }
     book.setLeftColumn(sheet, g_leftColumn);
-    setUpdating(false);
+    endUpdating();
     g_lastSheet = sheet;
 }
 
 void CWorksheetView::UpdateStatistics()
 {
     CWaitCursor wait;
-    const bool wasUpdating = m_bUpdating;
-    setUpdating(true);
+    beginUpdating();
     // Hidden from painting rather than hidden, which would take the focus away.
     setUpdatesEnabled(false);
     {
@@ -151,7 +163,7 @@ void CWorksheetView::UpdateStatistics()
         progress.Finish();
     }
     setUpdatesEnabled(true);
-    setUpdating(wasUpdating);
+    endUpdating();
 }
 
 SheetPrintSettings CWorksheetView::PrintSettings() const
@@ -174,11 +186,12 @@ SheetPrintSettings CWorksheetView::PrintSettings() const
 
 int CWorksheetView::PrintTo(QPrinter& target)
 {
-    setUpdating(true);
+    // The user's edit is the user's change, not one of the printout's settings.
     m_sheet->EndCellEdit();
+    beginUpdating();
     const SheetModel& book = GetWorksheetDoc()->GetBook();
     const int pages = PrintSheet(target, book, book.activeSheet(), PrintSettings());
-    setUpdating(false);
+    endUpdating();
     return pages;
 }
 
@@ -188,7 +201,7 @@ void CWorksheetView::OnFilePrint()
     if (!PrintDialogPrompt() || !PrintDialogPrompt()(p, this))
         return;
     PrintTo(p);
-    RecordCall(kRecordedName, QStringLiteral("Print"));
+    RecordCall(CWorksheetDoc::kRecordedName, QStringLiteral("Print"));
 }
 
 void CWorksheetView::OnFilePrintPreview()
@@ -207,11 +220,11 @@ void CWorksheetView::OnFormatCells()
     SheetModel& book = GetWorksheetDoc()->GetBook();
     const int sheet = book.activeSheet();
     const bool wasProtected = book.isProtected(sheet);
-    setUpdating(true);
+    beginUpdating();
     book.setProtected(sheet, false);
-    setUpdating(false);
+    endUpdating();
     m_sheet->FormatCellsDialog();
-    setUpdating(true);
+    beginUpdating();
     book.setProtected(sheet, wasProtected);
-    setUpdating(false);
+    endUpdating();
 }

@@ -25,7 +25,7 @@ public:
     CSheetWidget* Sheet() const { return m_sheet; }
     void OnInitialUpdate() override;
 
-    bool IsUpdating() const { return m_bUpdating; }
+    bool IsUpdating() const { return m_updating > 0; }
     // Recomputes the whole Statistics sheet under "Updating Statistics..." and shows it.
     void UpdateStatistics();
 
@@ -48,8 +48,9 @@ protected:
 
 private:
     void onSheetActivated(int sheet);
-    void setUpdating(bool on);
+    void beginUpdating();
+    void endUpdating();
 
     CSheetWidget* m_sheet = nullptr;
-    bool m_bUpdating = false;
+    int m_updating = 0;
 };

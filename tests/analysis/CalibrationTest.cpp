@@ -488,6 +488,30 @@ TEST(Calibration, LegacyRecord)
     EXPECT_EQ(c.Load(image, 480), 20766);
 }
 
+TEST(Calibration, UnitsWithALineBreakSaveOnOneLine)
+{
+    // An old record's unit field may hold a line break; saved as it was, it began a key of
+    // its own ahead of the real CM00, and the next load lost the scale.
+    FakePrompter prompter;
+    LegacyRecord rec;
+    rec.put16(35, 1);
+    rec.putDouble(39, 0.5);
+    rec.putText(2369, "OD\nCM00=0");
+    const QString image = imagePath();
+    writeAll(CCalibration::GetFileName(image), rec.bytes);
+    CCalibration c;
+    ASSERT_EQ(c.Load(image, 480), 0);
+    ASSERT_EQ(c.intensityUnits, "OD\nCM00=0");
+    c.areaUnits = "sq mm\r\n[Other]";
+    ASSERT_EQ(c.Save(image), 0);
+    CCalibration again;
+    ASSERT_EQ(again.Load(image, 480), 0);
+    EXPECT_EQ(again.Matrix(), c.Matrix());
+    EXPECT_EQ(again.intensityUnits, "OD CM00=0");
+    EXPECT_EQ(again.areaUnits, "sq mm  [Other]");
+    EXPECT_TRUE(prompter.shown.empty());
+}
+
 TEST(Calibration, NumbersIgnoreADecimalCommaLocale)
 {
     const std::string previous = std::setlocale(LC_ALL, nullptr);

@@ -302,15 +302,43 @@ TEST_F(CatalogueTest, LinePixelsAndLineIntensity)
     Click({{2, 0}, {4, 0}});
     ASSERT_EQ(li.MeasureManual(ctx, 10), 0);
     EXPECT_DOUBLE_EQ(sheet.At(2, 10), (10 + 22) / 2.0);
-    // Width 1 reads the pixel itself and draws the segment; so does a width the settings
-    // cannot hold.
-    Opt(IntOpt::LineIntenWidth) = 1000000;
+    // Width 1 reads the pixel itself and draws the segment.
+    Opt(IntOpt::LineIntenWidth) = 1;
     ctx.ClearTracePoints();
     Click({{0, 5}, {0, 8}});
     ASSERT_EQ(li.MeasureManual(ctx, 20), 0);
     EXPECT_DOUBLE_EQ(sheet.At(2, 20), 0);
     ASSERT_FALSE(image.lines.empty());
     EXPECT_EQ(image.lines.back().b, (CIntPoint{0, 8}));
+}
+
+TEST_F(CatalogueTest, LineWidthOutsideItsRangeIsHeldAtTheNearestBound)
+{
+    // Across a vertical segment at x = 10 the band runs along the row: pixel x holds x * x.
+    for (int y = 5; y <= 7; ++y)
+        for (int x = 0; x < 20; ++x)
+            image.SetGrey(x, y, x * x);
+    const double wholeRow = 2470.0 / 20; // the mean of x * x over 0..19: a band of 50 covers the row
+    const struct {
+        int stored;
+        double value;
+        bool segmentDrawn;
+    } cases[] = {
+        {1000000, wholeRow, false}, {51, wholeRow, false}, {50, wholeRow, false},
+        {2, (81 + 100) / 2.0, false}, {1, 100, true}, {0, 100, true}, {-3, 100, true},
+    };
+    CMeasurement& li = ctx.Catalogue()[kMeasLineIntensity];
+    li.column = 2;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        Opt(IntOpt::LineIntenWidth) = c.stored;
+        ctx.ClearTracePoints();
+        Click({{10, 5}, {10, 7}});
+        const size_t lines = image.lines.size();
+        ASSERT_EQ(li.MeasureManual(ctx, 0), 0);
+        EXPECT_DOUBLE_EQ(sheet.At(2, 0), c.value);
+        EXPECT_EQ(image.lines.size() > lines, c.segmentDrawn);
+    }
 }
 
 TEST_F(CatalogueTest, ColumnUtilities)

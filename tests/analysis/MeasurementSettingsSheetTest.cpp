@@ -16,7 +16,12 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QFontMetrics>
+#include <QHeaderView>
+#include <QStyle>
 #include <QTreeWidget>
+
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
@@ -323,6 +328,15 @@ TEST_F(MeasurementSettingsTest, OnlyPagesThatWereShownStoreTheirOptions)
     EXPECT_EQ(Opt(IntOpt::LineIntenWidth), 3);
 }
 
+TEST_F(MeasurementSettingsTest, LineWidthOutsideItsRangeOpensAtTheNearestBound)
+{
+    for (const auto& [stored, shown] : {std::pair{1000, 50}, std::pair{51, 50}, std::pair{0, 1}, std::pair{-8, 1}}) {
+        Opt(IntOpt::LineIntenWidth) = stored;
+        CMeasurementSettingsSheet s(CMeasurementSettingsModel::Trace);
+        EXPECT_EQ(s.findChild<QSpinBox*>("lineWidth")->value(), shown) << stored;
+    }
+}
+
 } // namespace
 
 namespace {
@@ -343,6 +357,33 @@ TEST_F(MeasurementSettingsTest, OkThatCannotWriteTheOptionsSaysSoOnce)
     EXPECT_EQ(Opt(IntOpt::LineIntenWidth), 5) << "the option itself is kept";
     EXPECT_EQ(ShownCount(prompter, 10006), 1);
     EXPECT_EQ(prompter.shown.size(), 1u);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MeasurementSettingsTest, EveryColumnOfTheListShowsItsWidestText)
+{
+    CMeasurementSettingsSheet sheet(0);
+    sheet.show();
+    auto* list = sheet.findChild<QTreeWidget*>("list");
+    ASSERT_TRUE(list);
+    ASSERT_EQ(list->topLevelItemCount(), cat().Count());
+    QCoreApplication::processEvents();
+    const QFontMetrics fm(list->font());
+    for (int c = 0; c < list->columnCount(); ++c) {
+        SCOPED_TRACE(c);
+        int widest = fm.horizontalAdvance(list->headerItem()->text(c));
+        for (int i = 0; i < list->topLevelItemCount(); ++i)
+            widest = std::max(widest, fm.horizontalAdvance(list->topLevelItem(i)->text(c)));
+        // The first column holds the check box before the name.
+        if (c == 0)
+            widest += list->style()->pixelMetric(QStyle::PM_IndicatorWidth);
+        EXPECT_GE(list->columnWidth(c), widest);
+    }
+    // All four columns in view without scrolling sideways.
+    EXPECT_LE(list->header()->length(), list->viewport()->width());
 }
 
 } // namespace

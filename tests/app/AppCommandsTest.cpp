@@ -11,6 +11,7 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -362,6 +363,39 @@ TEST_F(AppCommandsTest, AboutBoxShowsTheVersionAndOpensDiagnostics)
     about.SetDiagnostics([&] { ++shown; });
     about.DiagnosticsButton()->click();
     EXPECT_EQ(shown, 1);
+}
+
+TEST_F(AppCommandsTest, AboutBoxLaysItsTextsOutApartAndWhole)
+{
+    CAboutDialog about;
+    about.show();
+    QCoreApplication::processEvents();
+    const QRect inside = about.rect();
+    auto* icon = about.findChild<QLabel*>("ProgramIcon");
+    ASSERT_TRUE(icon);
+    EXPECT_FALSE(icon->pixmap().isNull());
+    QList<QLabel*> texts;
+    for (const char* name : {"ProductName", "Version1006", "CompanyName"}) {
+        auto* l = about.findChild<QLabel*>(name);
+        ASSERT_TRUE(l) << name;
+        texts << l;
+    }
+    QRect textArea;
+    for (QLabel* l : texts) {
+        SCOPED_TRACE(l->text().toStdString());
+        // Whole: never cut.
+        EXPECT_GE(l->width(), l->sizeHint().width());
+        EXPECT_GE(l->height(), l->sizeHint().height());
+        // Apart from the edges and from the mark beside them.
+        EXPECT_GE(l->geometry().left() - inside.left(), 12);
+        EXPECT_GE(inside.right() - l->geometry().right(), 12);
+        EXPECT_GE(l->geometry().left() - icon->geometry().right(), 12);
+        textArea |= l->geometry();
+    }
+    for (qsizetype i = 1; i < texts.size(); ++i)
+        EXPECT_GE(texts[i]->geometry().top(), texts[i - 1]->geometry().bottom() + 4) << i;
+    EXPECT_GE(textArea.top() - inside.top(), 12);
+    EXPECT_GE(about.DiagnosticsButton()->mapTo(&about, QPoint(0, 0)).y() - textArea.bottom(), 12);
 }
 
 TEST_F(AppCommandsTest, DocumentCommandsGoToTheActiveDocument)

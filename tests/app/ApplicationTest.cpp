@@ -101,6 +101,23 @@ QString WritePng(const QString& dir, const QString& name, int w, int h, QRgb fil
 class ApplicationTest : public ApplicationFixture {
 protected:
     int ImageCount() { return app->GetImageDocCount(); }
+    // Runs a macro to its end: the runtime error it met as "line: text", else an empty text.
+    QString RunToEnd(const QString& code)
+    {
+        basic::MacroRunner runner;
+        QObject key;
+        QSignalSpy ended(&runner, &basic::MacroRunner::runEnded);
+        QString error;
+        QObject::connect(&runner, &basic::MacroRunner::runError, [&](QObject*, int line, const QString& text) {
+            error = QString::number(line) + ": " + text;
+        });
+        if (!runner.start(&key, code))
+            return "did not start";
+        if (!ended.wait(5000))
+            return "did not end";
+        Flush();
+        return error;
+    }
 };
 
 TEST_F(ApplicationTest, PropertiesReadAndWriteTheirOptionsInDispatchOrder)
@@ -481,25 +498,16 @@ TEST_F(ApplicationTest, AMacroRunLetsGoOfItsObjectsWhenItEnds)
     EXPECT_TRUE(qobject_cast<CApplication*>(basic::ProgIds::Create("velmora.APPLICATION", &known)));
     EXPECT_TRUE(known);
 
-    basic::MacroRunner runner;
-    QObject key;
-    QSignalSpy ended(&runner, &basic::MacroRunner::runEnded);
-    QString error;
-    QObject::connect(&runner, &basic::MacroRunner::runError, [&](QObject*, int line, const QString& text) {
-        error = QString::number(line) + ": " + text;
-    });
-    ASSERT_TRUE(runner.start(&key, "Sub Main\r\n"
-                                   "Set App = CreateObject(\"Velmora.Application\")\r\n"
-                                   "Set Loose = App.NewImage\r\n"
-                                   "Set Kept = CreateObject(\"Velmora.Image\")\r\n"
-                                   "Kept.MakePermanent\r\n"
-                                   "Set Seen = CreateObject(\"Velmora.Image\")\r\n"
-                                   "Seen.Show\r\n"
-                                   "Set Unseen = CreateObject(\"Velmora.Image\")\r\n"
-                                   "End Sub\r\n"));
-    ASSERT_TRUE(ended.wait(5000));
-    Flush();
-    EXPECT_EQ(error, QString());
+    EXPECT_EQ(RunToEnd("Sub Main\r\n"
+                       "Set App = CreateObject(\"Velmora.Application\")\r\n"
+                       "Set Loose = App.NewImage\r\n"
+                       "Set Kept = CreateObject(\"Velmora.Image\")\r\n"
+                       "Kept.MakePermanent\r\n"
+                       "Set Seen = CreateObject(\"Velmora.Image\")\r\n"
+                       "Seen.Show\r\n"
+                       "Set Unseen = CreateObject(\"Velmora.Image\")\r\n"
+                       "End Sub\r\n"),
+              QString());
     int open = 0;
     for (CDocument* d : app->ImageTemplate()->Documents())
         open += d->IsClosing() ? 0 : 1;
@@ -511,6 +519,33 @@ TEST_F(ApplicationTest, AMacroRunLetsGoOfItsObjectsWhenItEnds)
     ASSERT_TRUE(seen);
     EXPECT_FALSE(seen->IsPermanent());
     EXPECT_FALSE(CObjectHandles::Instance().AnyHeld());
+}
+
+TEST_F(ApplicationTest, AMacroWorksOnTheWorksheetsSpreadsheet)
+{
+    RegisterAutomationProgIds();
+    ASSERT_FALSE(app->FindWorksheetDoc());
+    EXPECT_EQ(RunToEnd("Sub Main\r\n"
+                       "Set App = CreateObject(\"Velmora.Application\")\r\n"
+                       "Set Sheet = App.GetWorksheetDataSheet\r\n"
+                       "r = Sheet.SetNumber(1, 1, 2.5)\r\n"
+                       "r = Sheet.SetText(1, 2, \"label\")\r\n"
+                       "r = Sheet.SetNumber(2, 1, Sheet.GetNumber(1, 1) * 2)\r\n"
+                       "r = Sheet.SetText(2, 2, Sheet.GetText(1, 2) & Sheet.GetCellType(1, 2))\r\n"
+                       "r = Sheet.SetNumber(3, 1, Sheet.SetNumber(0, 1, 9))\r\n"
+                       "r = Sheet.SetNumber(3, 2, Sheet.LastRow * 100 + Sheet.LastColumn)\r\n"
+                       "Sheet.ActiveSheet = 2\r\n"
+                       "End Sub\r\n"),
+              QString());
+    auto* ws = qobject_cast<CWorksheetDoc*>(app->FindWorksheetDoc());
+    ASSERT_TRUE(ws) << "made for the macro, and kept for its data";
+    EXPECT_EQ(ws->GetCellNumber(0, 0), 2.5);
+    EXPECT_EQ(ws->GetCellNumber(0, 1), 5.0);
+    EXPECT_EQ(ws->GetCellText(1, 1), "label2");
+    EXPECT_EQ(ws->GetCellNumber(0, 2), 20491);
+    EXPECT_EQ(ws->GetCellNumber(1, 2), 302);
+    EXPECT_EQ(ws->GetBook().activeSheet(), CWorksheetCells::kStatisticsSheet);
+    EXPECT_TRUE(prompter.shown.empty());
 }
 
 TEST_F(ApplicationTest, ADocumentTheUserClosesLeavesNoDanglingHandle)

@@ -1,7 +1,8 @@
 // The program as another program meets it: a client on a bus of its own asks for
 // "Velmora.Application", the bus starts the program from its activation file with
-// /Automation, the client opens and compares images, and the program quits when the client
-// goes. Needs the built program beside the tests.
+// /Automation, and clients that each connect for one call open and compare images, which
+// stay open between their calls. Needs the built program beside the tests.
+#include "DBusTestBus.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
+#include <QDBusVariant>
 #include <QDBusReply>
 #include <QDir>
 #include <QFile>
@@ -19,16 +21,9 @@
 #include <QProcess>
 #include <QThread>
 
-namespace {
+#include <csignal>
 
-QString ProgramPath()
-{
-    const QString here = QCoreApplication::applicationDirPath();
-    for (const QString& p : {here + "/../src/tesk", here + "/src/tesk"})
-        if (QFileInfo(p).isExecutable())
-            return QFileInfo(p).canonicalFilePath();
-    return QString();
-}
+namespace {
 
 class ActivatingBus {
 public:
@@ -40,36 +35,48 @@ public:
         service.open(QIODevice::WriteOnly);
         service.write("[D-BUS Service]\nName=Velmora.Application\nExec=" + program.toUtf8() + " /Automation\n");
         service.close();
-        QFile config(dir + "/bus.conf");
-        config.open(QIODevice::WriteOnly);
-        config.write("<busconfig><type>session</type><listen>unix:dir=" + dir.toUtf8() +
-                     "</listen><auth>EXTERNAL</auth><servicedir>" + dir.toUtf8() +
-                     "/services</servicedir><policy context=\"default\">"
-                     "<allow send_destination=\"*\" eavesdrop=\"true\"/><allow eavesdrop=\"true\"/>"
-                     "<allow own=\"*\"/></policy></busconfig>\n");
-        config.close();
-        m_daemon.start("dbus-daemon", {"--config-file=" + dir + "/bus.conf", "--print-address", "--nofork"});
-        if (m_daemon.waitForStarted(5000) && m_daemon.waitForReadyRead(5000))
-            address = QString::fromUtf8(m_daemon.readLine().trimmed());
+        address = testsupport::StartTestBus(m_daemon, dir, dir + "/services");
     }
-    ~ActivatingBus()
-    {
-        m_daemon.terminate();
-        m_daemon.waitForFinished(3000);
-    }
+    ~ActivatingBus() { testsupport::StopTestBus(m_daemon); }
     QString address;
 
 private:
     QProcess m_daemon;
 };
 
-TEST(DBusActivation, AClientStartsTheProgramHiddenAndItQuitsWhenTheClientGoes)
+// Ends the program that owns the service on the bus at `address` (the bus started it for
+// the test); true once the name is free.
+bool EndService(const QString& address)
 {
-    const QString program = ProgramPath();
+    const QString name = "activation-ender";
+    bool gone = false;
+    {
+        QDBusConnection bus = QDBusConnection::connectToBus(address, name);
+        const QDBusReply<uint> pid = bus.interface()->servicePid("Velmora.Application");
+        if (pid.isValid() && pid.value() > 0)
+            ::kill(pid_t(pid.value()), SIGTERM);
+        for (int i = 0; i < 200 && !gone; ++i) {
+            const QDBusReply<bool> owned = bus.interface()->isServiceRegistered("Velmora.Application");
+            gone = owned.isValid() && !owned.value();
+            if (!gone)
+                QThread::msleep(50);
+        }
+    }
+    QDBusConnection::disconnectFromBus(name);
+    return gone;
+}
+
+TEST(DBusActivation, AClientStartsTheProgramHiddenAndWhatItOpenedOutlivesTheClient)
+{
+    const QString program = testsupport::ProgramPath();
     if (program.isEmpty())
         GTEST_SKIP() << "the program is not built beside the tests";
     ActivatingBus bus(program);
     ASSERT_FALSE(bus.address.isEmpty());
+    struct Ender {
+        QString address;
+        ~Ender() { EndService(address); }
+    } ender{bus.address};
     const QString dir = testsupport::freshDir("images");
     QImage a(6, 4, QImage::Format_RGB888), b(6, 4, QImage::Format_RGB888);
     a.fill(qRgb(10, 10, 10));
@@ -79,41 +86,38 @@ TEST(DBusActivation, AClientStartsTheProgramHiddenAndItQuitsWhenTheClientGoes)
     a.save(dir + "/a.png");
     b.save(dir + "/b.png");
 
-    const QString name = "activation-client";
-    {
-        QDBusConnection client = QDBusConnection::connectToBus(bus.address, name);
-        ASSERT_TRUE(client.isConnected());
-        auto call = [&](const QString& path, const QString& member, const QVariantList& args) {
-            QDBusMessage m = QDBusMessage::createMethodCall("Velmora.Application", path, "Velmora.Application", member);
+    // Each client connects, calls and goes, as shell clients do.
+    int serial = 0;
+    auto call = [&](const QString& path, const QString& iface, const QString& member, const QVariantList& args) {
+        const QString name = "activation-client" + QString::number(++serial);
+        QDBusMessage r;
+        {
+            QDBusConnection client = QDBusConnection::connectToBus(bus.address, name);
+            QDBusMessage m = QDBusMessage::createMethodCall("Velmora.Application", path, iface, member);
             m.setArguments(args);
-            return client.call(m, QDBus::Block, 30000);
-        };
-        QDBusMessage r = call("/Application", "OpenImage", {dir + "/a.png"});
-        ASSERT_EQ(r.type(), QDBusMessage::ReplyMessage) << r.errorMessage().toStdString();
-        const QString pa = r.arguments().value(0).value<QDBusObjectPath>().path();
-        const QString pb =
-            call("/Application", "OpenImage", {dir + "/b.png"}).arguments().value(0).value<QDBusObjectPath>().path();
-        ASSERT_TRUE(pa.startsWith("/Image/") && pb.startsWith("/Image/"));
-        r = call("/Application", "Compare",
-                 {QVariant::fromValue(QDBusObjectPath(pa)), QVariant::fromValue(QDBusObjectPath(pb))});
-        ASSERT_EQ(r.arguments().size(), 2);
-        EXPECT_EQ(r.arguments()[0].toInt(), 103);
-        EXPECT_EQ(r.arguments()[1].toInt(), 2);
-    }
-    QDBusConnection::disconnectFromBus(name);
-
-    // The program lets go of its name when it ends.
-    QDBusConnection watcher = QDBusConnection::connectToBus(bus.address, "activation-watcher");
-    bool gone = false;
-    for (int i = 0; i < 200 && !gone; ++i) {
-        QDBusReply<bool> owned = watcher.interface()->isServiceRegistered("Velmora.Application");
-        gone = owned.isValid() && !owned.value();
-        if (!gone)
-            QThread::msleep(50);
-    }
-    watcher = QDBusConnection(QString());
-    QDBusConnection::disconnectFromBus("activation-watcher");
-    EXPECT_TRUE(gone);
+            r = client.call(m, QDBus::Block, 30000);
+        }
+        QDBusConnection::disconnectFromBus(name);
+        return r;
+    };
+    QDBusMessage r = call("/Application", "Velmora.Application", "OpenImage", {dir + "/a.png"});
+    ASSERT_EQ(r.type(), QDBusMessage::ReplyMessage) << r.errorMessage().toStdString();
+    const QString pa = r.arguments().value(0).value<QDBusObjectPath>().path();
+    const QString pb = call("/Application", "Velmora.Application", "OpenImage", {dir + "/b.png"})
+                           .arguments()
+                           .value(0)
+                           .value<QDBusObjectPath>()
+                           .path();
+    ASSERT_TRUE(pa.startsWith("/Image/") && pb.startsWith("/Image/"));
+    QThread::msleep(200);
+    r = call("/Application", "Velmora.Application", "Compare",
+             {QVariant::fromValue(QDBusObjectPath(pa)), QVariant::fromValue(QDBusObjectPath(pb))});
+    ASSERT_EQ(r.arguments().size(), 2) << r.errorMessage().toStdString();
+    EXPECT_EQ(r.arguments()[0].toInt(), 103);
+    EXPECT_EQ(r.arguments()[1].toInt(), 2);
+    r = call(pa, "org.freedesktop.DBus.Properties", "Get", {"Velmora.Image", "Width"});
+    EXPECT_EQ(r.arguments().value(0).value<QDBusVariant>().variant().toInt(), 6) << r.errorMessage().toStdString();
+    EXPECT_TRUE(EndService(bus.address));
 }
 
 } // namespace

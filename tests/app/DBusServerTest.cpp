@@ -3,13 +3,18 @@
 // of bad paths, calls held back while an operation pumps, and the lifetime of a program
 // started for automation.
 #include "AppTestSupport.h"
+#include "ClassifierCases.h"
 #include "DBusTestBus.h"
 #include "FakePrompter.h"
 #include "FileLimits.h"
 #include "TestSupport.h"
 
+#include "app/Application.h"
 #include "app/AutomationServer.h"
 #include "app/TeskApp.h"
+#include "core/ErrorReport.h"
+#include "core/IniFile.h"
+#include "core/MessageFormat.h"
 #include "core/OptionTable.h"
 #include "core/StringTable.h"
 #include "framework/ObjectHandles.h"
@@ -26,6 +31,7 @@
 #include <QDBusObjectPath>
 #include <QDBusPendingCall>
 #include <QDBusVariant>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QPointer>
@@ -184,10 +190,141 @@ TEST_F(DBusServerTest, VariantsAndArraysReachTheWorksheet)
     // Doubles where longs are expected: the macro's own message.
     r = Call(client, sheet, iface, "SetCellValues",
              {"B", 1, 2, QVariant::fromValue(QDBusVariant(QVariant::fromValue(QList<double>{1.5, 2.5})))});
-    EXPECT_EQ(r.arguments().value(0).toInt(), 4041);
+    EXPECT_EQ(r.errorName(), CAutomationServer::kErrorName);
+    EXPECT_TRUE(r.errorMessage().startsWith("4041: ")) << r.errorMessage().toStdString();
     // An empty cell has no value a variant can carry: the empty text.
     r = Call(client, sheet, iface, "GetCell", {5, 5});
     EXPECT_EQ(r.arguments().value(0).value<QDBusVariant>().variant().toString(), QString());
+}
+
+TEST_F(DBusServerTest, TheWorksheetsSpreadsheetHasAPathOfItsOwn)
+{
+    QDBusMessage r = App("GetWorksheetDataSheet");
+    ASSERT_EQ(PathOf(r), "/Worksheet/Data") << r.errorMessage().toStdString();
+    const QString iface = QStringLiteral("Velmora.DataSheet");
+    r = Call(client, "/Worksheet/Data", iface, "SetNumber", {2, 3, 4.5});
+    EXPECT_EQ(r.arguments().value(0).toInt(), 0) << r.errorMessage().toStdString();
+    r = Call(client, "/Worksheet", "Velmora.Worksheet", "GetCellValue", {"C", 2});
+    EXPECT_DOUBLE_EQ(r.arguments().value(0).toDouble(), 4.5);
+    r = Call(client, "/Worksheet/Data", "org.freedesktop.DBus.Properties", "Get", {iface, "LastRow"});
+    EXPECT_EQ(r.arguments().value(0).value<QDBusVariant>().variant().toInt(), 2);
+    r = Call(client, "/Worksheet/Data", iface, "GetNumber", {16385, 1});
+    EXPECT_TRUE(r.errorMessage().startsWith("20491: ")) << r.errorMessage().toStdString();
+    r = Call(client, "/Worksheet", "org.freedesktop.DBus.Introspectable", "Introspect");
+    EXPECT_TRUE(r.arguments().value(0).toString().contains("<node name=\"Data\"/>"));
+    r = Call(client, "/Worksheet/Data", "org.freedesktop.DBus.Introspectable", "Introspect");
+    EXPECT_TRUE(r.arguments().value(0).toString().contains("<method name=\"GetCellType\">"));
+    EXPECT_TRUE(prompter.shown.empty());
+}
+
+TEST_F(DBusServerTest, ClassifyObjectsTakesItsFourteenArguments)
+{
+    ASSERT_EQ(PathOf(App("GetWorksheet")), "/Worksheet");
+    auto* sheet = qobject_cast<CWorksheetDoc*>(app->FindWorksheetDoc());
+    ASSERT_TRUE(sheet);
+    const ClassifierCase& c = ClassifierCases()[2]; // D and E, three classes, results in G
+    PutClassifierCase(*sheet, c);
+    const QString iface = QStringLiteral("Velmora.Worksheet");
+    auto args = [](const QString& results, int firstRow) {
+        return QVariantList{"D", "E", "", 1, 2, 3, 4, 5, 5, 0, 0, firstRow, 8, results};
+    };
+    QDBusMessage r = Call(client, "/Worksheet", iface, "ClassifyObjects", args("G", 1));
+    ASSERT_EQ(r.type(), QDBusMessage::ReplyMessage) << r.errorMessage().toStdString();
+    EXPECT_EQ(r.arguments().value(0).toInt(), 0);
+    EXPECT_EQ(ClassifierResults(*sheet, c), c.expected);
+
+    // Refusals and failures come back as the call's error, with the text a box would show.
+    r = Call(client, "/Worksheet", iface, "ClassifyObjects", args("e", 1));
+    EXPECT_EQ(r.errorName(), CAutomationServer::kErrorName);
+    EXPECT_EQ(r.errorMessage(), "20761: " + StringTable::Get(20761));
+    sheet->PutCellText(3, 6, "?"); // D7
+    sheet->ClearCells(6, 0, 8);
+    r = Call(client, "/Worksheet", iface, "ClassifyObjects", args("G", 6));
+    EXPECT_EQ(r.errorMessage(), "20438: " + FormatMessageText(StringTable::Get(20438), {QString("D"), 7}));
+    EXPECT_EQ(sheet->GetCellNumber(6, 5), 1); // row 6 was classified before row 7 failed
+    EXPECT_FALSE(sheet->IsCellNumber(6, 6));
+    EXPECT_TRUE(prompter.shown.empty());
+}
+
+TEST_F(DBusServerTest, AFailedCallIsAnErrorWithItsMessageAndShowsNoBox)
+{
+    ASSERT_EQ(PathOf(App("GetWorksheet")), "/Worksheet");
+    QFile::remove(ErrorLogPath());
+    struct Case {
+        const char* member;
+        QVariantList args;
+        int id;
+        QString text; // the shown text, as the string table holds it
+    };
+    const Case cases[] = {
+        {"SetCellValue", {"A", 0, 1.0}, 20491, StringTable::Get(20491)},
+        {"SetCellValue", {"IW", 1, 1.0}, 2037, FormatMessageText(StringTable::Get(2037), {QString("IW")})},
+        {"GetCellValue", {"A1", 1}, 2037, FormatMessageText(StringTable::Get(2037), {QString("A1")})},
+        {"GetCell", {0, 16384}, 20491, StringTable::Get(20491)},
+        {"GetCell", {256, 0}, 20471, StringTable::Get(20471)},
+        {"GetCell", {-1, -1}, 20491, StringTable::Get(20491)},
+        {"GetColumnName", {257}, 20471, StringTable::Get(20471)},
+    };
+    int logged = 0;
+    for (const Case& c : cases) {
+        const QDBusMessage r = Call(client, "/Worksheet", "Velmora.Worksheet", c.member, c.args);
+        EXPECT_EQ(r.errorName(), CAutomationServer::kErrorName) << c.member;
+        EXPECT_EQ(r.errorMessage(), QString::number(c.id) + ": " + c.text) << c.member;
+        const QString entry =
+            CIniFile(ErrorLogPath()).GetString(u"ErrorLog", FormatMessageText("Error%-3.3d", {++logged}));
+        EXPECT_TRUE(entry.startsWith("Error " + QString::number(c.id) + " occurred")) << entry.toStdString();
+    }
+    EXPECT_TRUE(prompter.shown.empty());
+    // The service goes on answering, and a good cell is still a value.
+    QDBusMessage r = Call(client, "/Worksheet", "Velmora.Worksheet", "GetCell", {255, 16383});
+    EXPECT_EQ(r.type(), QDBusMessage::ReplyMessage) << r.errorMessage().toStdString();
+
+    // The user (or a macro) calling the same method still gets the box.
+    auto* sheet = qobject_cast<CWorksheetDoc*>(app->FindWorksheetDoc());
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(sheet->SetCellValue("A", 0, 1.0), 20491);
+    ASSERT_EQ(prompter.shown.size(), 1u);
+    EXPECT_EQ(prompter.shown[0].text, StringTable::Get(20491));
+    // A macro reads a cell outside the sheet as Empty, without a word.
+    EXPECT_FALSE(sheet->GetCell(0, 16384).isValid());
+    EXPECT_EQ(prompter.shown.size(), 1u);
+}
+
+TEST_F(DBusServerTest, FiltersAndColourWorkTakeTheirArgumentsOverTheBus)
+{
+    const QString a = WritePng(dir, "f.png", 12, 9, 40);
+    const QString pa = PathOf(App("OpenImage", {a}));
+    const QString image = QStringLiteral("Velmora.Image");
+    auto longs = [](const QList<int>& values) { return QVariant::fromValue(QDBusVariant(QVariant::fromValue(values))); };
+    struct Case {
+        const char* method;
+        QVariantList args;
+        int result;
+    } cases[] = {
+        {"SpatialFilter", {1, 22}, 0},
+        {"SpatialFilter", {1, 40}, 2041},
+        {"MedianFilter", {2, 4}, 0},
+        {"CustomFilter", {1, 3, 9, 0, longs({1, 1, 1, 1, 1, 1, 1, 1, 1})}, 0},
+        {"CustomFilter", {1, 3, 1, 0, longs({1, 2, 3, 4, 5, 6, 7, 8})}, 4046},
+        {"CustomFilter", {1, 2000000000, 1, 0, longs({1})}, 2040},
+        {"GammaCorrect", {1.8}, 0},
+        {"Halftone", {12.5}, 0},
+        {"ChangeColorResolution", {24, 4}, 0},
+        {"Separate", {0}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.method);
+        const QDBusMessage r = Call(client, pa, image, c.method, c.args);
+        if (c.result == 0) {
+            ASSERT_EQ(r.type(), QDBusMessage::ReplyMessage) << r.errorMessage().toStdString();
+            EXPECT_EQ(r.arguments().value(0).toInt(), 0);
+        } else {
+            EXPECT_EQ(r.errorName(), CAutomationServer::kErrorName);
+            EXPECT_TRUE(r.errorMessage().startsWith(QString::number(c.result) + ": "))
+                << r.errorMessage().toStdString();
+        }
+    }
+    EXPECT_EQ(OpenImages(), 4) << "the separation made three images";
 }
 
 TEST_F(DBusServerTest, PathsAndArgumentsThatFitNothingAreRefused)
@@ -204,9 +341,9 @@ TEST_F(DBusServerTest, PathsAndArgumentsThatFitNothingAreRefused)
     EXPECT_EQ(r.errorName(), "org.freedesktop.DBus.Error.UnknownObject");
     // Nothing ("/") and objects of another kind reach the method, which refuses them.
     r = App("Compare", {Path("/"), Path(pa)});
-    EXPECT_EQ(r.arguments().value(0).toInt(), 20403);
+    EXPECT_TRUE(r.errorMessage().startsWith("20403: ")) << r.errorMessage().toStdString();
     r = App("Compare", {Path("/Application"), Path(pa)});
-    EXPECT_EQ(r.arguments().value(0).toInt(), 20403);
+    EXPECT_TRUE(r.errorMessage().startsWith("20403: ")) << r.errorMessage().toStdString();
     EXPECT_EQ(OpenImages(), 1);
 }
 
@@ -246,34 +383,103 @@ TEST_F(DBusServerTest, ACallWaitsWhileAnOperationPumps)
     EXPECT_EQ(Opt(IntOpt::CursorWindowSize), 3);
 }
 
-TEST_F(DBusServerTest, AClientThatLeavesTakesItsObjectsAndTheProgramQuits)
+TEST_F(DBusServerTest, WhatAClientOpensStaysAfterItGoesUntilReleased)
 {
-    QSignalSpy quit(server, &CAutomationServer::quitRequested);
     const QString a = WritePng(dir, "a.png", 4, 4);
+    const QString b = WritePng(dir, "b.png", 5, 5);
+    QString created, opened;
     {
-        // The connection closes once its last handle goes.
         QDBusConnection other = Connect("other");
-        QDBusMessage r = Call(other, "/Factory", "Velmora.Factory", "CreateObject", {"Velmora.Image"});
-        const QString created = PathOf(r);
+        created = PathOf(Call(other, "/Factory", "Velmora.Factory", "CreateObject", {"Velmora.Image"}));
         ASSERT_TRUE(created.startsWith("/Image/")) << created.toStdString();
         bool known = false;
         auto* hidden = CImageAutomation::DocumentOf(server->ObjectAt(created, &known));
-        ASSERT_TRUE(hidden);
-        ASSERT_TRUE(hidden->FirstViewFrame());
+        ASSERT_TRUE(hidden && hidden->FirstViewFrame());
         EXPECT_TRUE(hidden->FirstViewFrame()->isHidden());
-        EXPECT_TRUE(PathOf(Call(other, "/Application", kService, "OpenImage", {a})).startsWith("/Image/"));
-        EXPECT_EQ(OpenImages(), 2);
+        opened = PathOf(Call(other, "/Application", kService, "OpenImage", {a}));
+        EXPECT_TRUE(opened.startsWith("/Image/"));
+    }
+    QDBusConnection::disconnectFromBus(connections.takeLast());
+    // The user's own image is handed out too, and never closed by a client.
+    QPointer<CImageDoc> users = CImageAutomation::DocumentOf(CApplication::Instance().OpenImage(b));
+    ASSERT_TRUE(users);
+    QTest::qWait(200);
+    Flush();
+    EXPECT_EQ(OpenImages(), 3);
+
+    // A later connection still reaches them, and lets them go one by one.
+    QDBusConnection later = Connect("later");
+    QDBusMessage r = Call(later, opened, "org.freedesktop.DBus.Properties", "Get", {"Velmora.Image", "Width"});
+    EXPECT_EQ(r.arguments().value(0).value<QDBusVariant>().variant().toInt(), 4) << r.errorMessage().toStdString();
+    r = Call(later, created, "Velmora.Image", "Release");
+    EXPECT_TRUE(r.arguments().value(0).toBool()) << r.errorMessage().toStdString();
+    Flush();
+    EXPECT_EQ(OpenImages(), 2);
+    EXPECT_EQ(Call(later, created, "Velmora.Image", "Release").errorName(), "org.freedesktop.DBus.Error.UnknownObject");
+    // Opened twice, one Release lets go of both.
+    EXPECT_EQ(PathOf(Call(later, "/Application", kService, "OpenImage", {a})), opened);
+    EXPECT_TRUE(Call(later, opened, QString(), "Release").arguments().value(0).toBool());
+    Flush();
+    EXPECT_EQ(OpenImages(), 1);
+    const QString usersPath = PathOf(Call(later, "/Application", kService, "GetImage", {1}));
+    EXPECT_TRUE(Call(later, "/Factory", "Velmora.Factory", "Release", {Path(usersPath)}).arguments().value(0).toBool());
+    EXPECT_FALSE(Call(later, usersPath, "Velmora.Image", "Release").arguments().value(0).toBool());
+    Flush();
+    EXPECT_TRUE(users && !users->IsClosing());
+    EXPECT_EQ(OpenImages(), 1);
+}
+
+TEST_F(DBusServerTest, TheProgramEndsWhenNoClientHasCalledForAWhile)
+{
+    QSignalSpy quit(server, &CAutomationServer::quitRequested);
+    server->SetIdleWait(300);
+    const QString a = WritePng(dir, "a.png", 4, 4);
+    // One-shot clients calling one after another keep it; what they hold does not.
+    QElapsedTimer t;
+    t.start();
+    for (int i = 0; t.elapsed() < 900; ++i) {
+        QDBusConnection once = Connect("once");
+        const QDBusMessage r = Call(once, "/Application", kService, i == 0 ? "OpenImage" : "Test",
+                                    {i == 0 ? QVariant(a) : QVariant(i)});
+        EXPECT_EQ(r.type(), QDBusMessage::ReplyMessage) << r.errorMessage().toStdString();
+        QDBusConnection::disconnectFromBus(connections.takeLast());
+        QTest::qWait(100);
     }
     EXPECT_EQ(quit.count(), 0);
-    QDBusConnection::disconnectFromBus(connections.takeLast());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return quit.count() == 1; }, 5000));
-    Flush();
-    EXPECT_EQ(OpenImages(), 0);
+    EXPECT_EQ(OpenImages(), 1);
+    // A client that stays connected keeps it however long it is silent.
+    EXPECT_EQ(App("Test", {1}).type(), QDBusMessage::ReplyMessage);
+    QTest::qWait(800);
+    EXPECT_EQ(quit.count(), 0);
+    client = QDBusConnection(QString());
+    QDBusConnection::disconnectFromBus(connections.takeFirst());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return quit.count() == 1; }, 3000));
+}
+
+TEST_F(DBusServerTest, ACallWithoutAnInterfaceFindsTheMethodOrProperty)
+{
+    const QString a = WritePng(dir, "a.png", 7, 3);
+    QDBusMessage r = Call(client, "/Application", QString(), "OpenImage", {a});
+    const QString pa = PathOf(r);
+    ASSERT_TRUE(pa.startsWith("/Image/")) << r.errorMessage().toStdString();
+    r = Call(client, pa, QString(), "Get", {"Velmora.Image", "Height"});
+    EXPECT_EQ(r.arguments().value(0).value<QDBusVariant>().variant().toInt(), 3) << r.errorMessage().toStdString();
+    r = Call(client, "/Application", QString(), "Set", {kService, "DefaultWidth", QVariant::fromValue(QDBusVariant(41))});
+    EXPECT_EQ(r.type(), QDBusMessage::ReplyMessage) << r.errorMessage().toStdString();
+    EXPECT_EQ(Opt(IntOpt::DefaultWidth), 41);
+    r = Call(client, pa, QString(), "GetAll", {"Velmora.Image"});
+    EXPECT_EQ(r.type(), QDBusMessage::ReplyMessage) << r.errorMessage().toStdString();
+    r = Call(client, pa, QString(), "Introspect");
+    EXPECT_TRUE(r.arguments().value(0).toString().contains("<method name=\"MeasureObjects\">"))
+        << r.errorMessage().toStdString();
+    EXPECT_TRUE(r.arguments().value(0).toString().contains("<method name=\"Release\">"));
+    EXPECT_EQ(Call(client, pa, QString(), "Nothing").errorName(), "org.freedesktop.DBus.Error.UnknownMethod");
 }
 
 TEST_F(DBusServerTest, APermanentImageOrAShownWindowKeepsTheProgram)
 {
     QSignalSpy quit(server, &CAutomationServer::quitRequested);
+    server->SetIdleWait(100);
     {
         QDBusConnection other = Connect("other");
         const QString image = PathOf(Call(other, "/Application", kService, "NewImage"));
@@ -282,7 +488,7 @@ TEST_F(DBusServerTest, APermanentImageOrAShownWindowKeepsTheProgram)
         EXPECT_TRUE(Call(other, "/Factory", "Velmora.Factory", "Release", {Path(image)}).arguments().value(0).toBool());
         EXPECT_TRUE(
             Call(other, "/Factory", "Velmora.Factory", "Release", {Path("/Application")}).arguments().value(0).toBool());
-        QTest::qWait(100);
+        QTest::qWait(400);
         EXPECT_EQ(quit.count(), 0);
         EXPECT_EQ(OpenImages(), 1);
 
@@ -292,7 +498,7 @@ TEST_F(DBusServerTest, APermanentImageOrAShownWindowKeepsTheProgram)
     }
     app->DocManager().CloseAllDocuments();
     QDBusConnection::disconnectFromBus(connections.takeLast());
-    QTest::qWait(200);
+    QTest::qWait(400);
     EXPECT_EQ(quit.count(), 0);
 }
 
@@ -312,6 +518,15 @@ TEST_F(DBusServerTest, AnImageTheClientShowedStaysWhenTheClientGoes)
     }
     QDBusConnection::disconnectFromBus(connections.takeLast());
     QTest::qWait(200);
+    Flush();
+    ASSERT_TRUE(shown);
+    EXPECT_FALSE(shown->IsClosing());
+    // Released, a shown image is the user's.
+    QDBusConnection later = Connect("later");
+    EXPECT_TRUE(Call(later, server->PathOf(shown->AutomationObject()), "Velmora.Image", "Release")
+                    .arguments()
+                    .value(0)
+                    .toBool());
     Flush();
     ASSERT_TRUE(shown);
     EXPECT_FALSE(shown->IsClosing());
@@ -337,12 +552,15 @@ TEST_F(DBusServerTest, CalibrationsAndMeasuringClicksGoOverTheBus)
                           {ints({0, 0, 10, 0, 0, 10}), doubles({0, 0, 5, 0, 0, 5}), "mm", "sq mm"});
     ASSERT_EQ(r.type(), QDBusMessage::ReplyMessage) << r.errorMessage().toStdString();
     EXPECT_EQ(r.arguments().value(0).toInt(), 0);
+    // Refusals come back as the call's error, with the text a box would show.
     r = Call(client, pa, iface, "CalibrateXYThreePoints", {doubles({0, 0, 10, 0, 0, 10}), doubles({}), "", ""});
-    EXPECT_EQ(r.arguments().value(0).toInt(), 4041);
+    EXPECT_EQ(r.errorName(), CAutomationServer::kErrorName);
+    EXPECT_TRUE(r.errorMessage().startsWith("4041: ")) << r.errorMessage().toStdString();
     r = Call(client, pb, iface, "CopyCalibrations", {Path(pa)});
     EXPECT_EQ(r.arguments().value(0).toInt(), 0);
     r = Call(client, pb, iface, "CopyCalibrations", {Path(pb)});
-    EXPECT_EQ(r.arguments().value(0).toInt(), 20988);
+    EXPECT_EQ(r.errorName(), CAutomationServer::kErrorName);
+    EXPECT_EQ(r.errorMessage(), "20988: " + StringTable::Get(20988));
     r = Call(client, pa, iface, "CalibrateIntensity", {0.0, 255.0, 0.0, 1.0, "OD"});
     EXPECT_EQ(r.arguments().value(0).toInt(), 0);
 
@@ -448,3 +666,40 @@ TEST(DBusUnavailable, OnlyAStartForAutomationNeedsTheBus)
 }
 
 } // namespace
+
+TEST_F(DBusServerTest, OverlayMethodsOverTheBusGiveTheDirectCallsPlanes)
+{
+    const QString path = WritePng(dir, "planes.png", 40, 30);
+    const QString image = PathOf(App("OpenImage", {path}));
+    ASSERT_TRUE(image.startsWith("/Image/"));
+    auto call = [&](const QString& member, const QVariantList& args) {
+        const QDBusMessage r = Call(client, image, "Velmora.Image", member, args);
+        EXPECT_EQ(r.type(), QDBusMessage::ReplyMessage) << member.toStdString() << ": " << r.errorMessage().toStdString();
+        return r.arguments().value(0).toInt();
+    };
+    EXPECT_EQ(call("ApplyOverlayGrid", {3, 2, 9, 7, 1, 2}), 0);
+    EXPECT_EQ(call("DrawLineOnOverlay", {0, 29, 39, 0, 1, true}), 0);
+    EXPECT_EQ(call("SetOverlayPixel", {20, 15, 1, true}), 0);
+    EXPECT_EQ(call("GetOverlayPixel", {20, 15, 1}), 1);
+    auto refused = [&](const QString& member, const QVariantList& args, int id) {
+        const QDBusMessage r = Call(client, image, "Velmora.Image", member, args);
+        EXPECT_EQ(r.errorName(), CAutomationServer::kErrorName) << member.toStdString();
+        EXPECT_TRUE(r.errorMessage().startsWith(QString::number(id) + ": ")) << r.errorMessage().toStdString();
+    };
+    refused("GetOverlayPixel", {20, 15, 4}, 20968);
+    EXPECT_EQ(call("FilterOverlay", {0, 1, 2, 2, 3}), 0);
+    EXPECT_EQ(call("FilterOverlay", {4, 2, 2, 2, 3}), 0);
+    refused("FilterOverlay", {0, 1, 2, 2, 6}, 2040);
+    auto* doc = qobject_cast<CImageDoc*>(app->FindOpenDocument(path));
+    ASSERT_TRUE(doc);
+    auto* direct = qobject_cast<CImageAutomation*>(doc->AutomationObject());
+    ASSERT_EQ(direct->FilterOverlay(0, 1, 3, 2, 3), 0);
+    ASSERT_EQ(direct->FilterOverlay(4, 3, 3, 2, 3), 0);
+    int set = 0;
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 40; ++x) {
+            EXPECT_EQ(doc->PlaneAt(1)->IsPixelSet(x, y), doc->PlaneAt(2)->IsPixelSet(x, y)) << x << "," << y;
+            set += doc->PlaneAt(1)->IsPixelSet(x, y);
+        }
+    EXPECT_GT(set, 100);
+}

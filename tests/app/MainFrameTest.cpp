@@ -1,5 +1,6 @@
 #include "core/Settings.h"
 #include "framework/ChildFrame.h"
+#include "framework/CommandIds.h"
 #include "framework/CommandTable.h"
 #include "framework/QuibToolBar.h"
 
@@ -70,7 +71,7 @@ TEST_F(ShellTest, FirstStartShowsOnlyTheStandardBarWithItsFirstSeventeen)
     EXPECT_EQ(standard->ShownIds(), first17);
     EXPECT_EQ(standard->ButtonCount(), 42);
     EXPECT_EQ(frame->Toolbar(172)->ShownIds().size(), 104u);
-    EXPECT_EQ(standard->iconSize(), QSize(16, 15));
+    EXPECT_EQ(standard->iconSize(), QSize(16, 16));
     EXPECT_FALSE(frame->Toolbar(136)->isVisible());
     EXPECT_EQ(frame->toolBarArea(frame->Toolbar(173)), Qt::TopToolBarArea);
 }
@@ -262,6 +263,91 @@ TEST_F(ShellTest, WindowMenuListsTheWindowsAndTitleFollowsTheActiveOne)
     for (QAction* a : window->actions())
         count += a->text().startsWith("&1 ");
     EXPECT_EQ(count, 1);
+}
+
+TEST_F(ShellTest, WorksheetAndGraphWindowsOpenAtAWorkableSize)
+{
+    frame->show();
+    Flush();
+    QMdiArea* mdi = frame->MdiArea();
+    const QSize room = mdi->viewport()->size();
+    ASSERT_GT(room.width(), 600);
+    const QSize twoThirds(room.width() * 2 / 3, room.height() * 2 / 3);
+    router->Execute(kCmdFileNewWorksheet);
+    router->Execute(kCmdViewGraph);
+    Flush();
+    const QList<QMdiSubWindow*> windows = mdi->subWindowList(QMdiArea::CreationOrder);
+    ASSERT_EQ(windows.size(), 2);
+    EXPECT_EQ(windows[0]->size(), twoThirds) << "worksheet";
+    // The graph is a square of that height.
+    EXPECT_EQ(windows[1]->size(), QSize(twoThirds.height(), twoThirds.height())) << "graph";
+    // Each lies inside the area: none needs the area's scroll bars to be seen.
+    for (QMdiSubWindow* w : windows)
+        EXPECT_TRUE(QRect(QPoint(0, 0), room).contains(w->geometry())) << w->windowTitle().toStdString();
+}
+
+TEST_F(ShellTest, CascadeKeepsEveryWindowAtAWorkableSize)
+{
+    UseAllFakes();
+    frame->show();
+    Flush();
+    QMdiArea* mdi = frame->MdiArea();
+    for (int i = 0; i < 12; ++i)
+        ASSERT_TRUE(app->ImageTemplate()->OpenDocumentFile(QString()));
+    QList<QMdiSubWindow*> windows = mdi->subWindowList(QMdiArea::CreationOrder);
+    windows[0]->resize(90, 60);
+    windows[2]->showMinimized();
+    mdi->setActiveSubWindow(windows[5]);
+    windows[5]->showMaximized();
+    router->Execute(kCmdWindowCascade);
+    Flush();
+    const QSize room = mdi->viewport()->size();
+    const QRect area(QPoint(0, 0), room);
+    QSize size;
+    for (QMdiSubWindow* w : windows) {
+        if (w == windows[2]) {
+            EXPECT_TRUE(w->isMinimized());
+            continue;
+        }
+        SCOPED_TRACE(w->windowTitle().toStdString());
+        EXPECT_FALSE(w->isMaximized());
+        EXPECT_GE(w->width(), room.width() * 2 / 3);
+        EXPECT_GE(w->height(), room.height() * 2 / 3);
+        EXPECT_TRUE(area.contains(w->geometry()));
+        if (size.isValid()) {
+            EXPECT_EQ(w->size(), size);
+        }
+        size = w->size();
+    }
+    EXPECT_EQ(mdi->activeSubWindow(), windows[5]);
+    // The window in front shows the title bars of those behind it.
+    const QList<QMdiSubWindow*> stacked = mdi->subWindowList(QMdiArea::StackingOrder);
+    EXPECT_EQ(stacked.last(), windows[5]);
+}
+
+TEST(CascadePlaces, StepsDownAndRightAndStartsAgainBeforeLeavingTheRoom)
+{
+    struct Case {
+        QSize room;
+        int count, step;
+        QSize size;
+        std::vector<int> offsets;
+    } const cases[] = {
+        {{900, 600}, 1, 30, {900, 600}, {0}},
+        {{900, 600}, 3, 30, {840, 540}, {0, 30, 60}},
+        {{900, 600}, 8, 30, {690, 400}, {0, 30, 60, 90, 120, 150, 180, 0}},
+        {{900, 600}, 0, 30, {}, {}},
+        {{90, 60}, 2, 30, {60, 40}, {0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.count << " in " << c.room.width() << "x" << c.room.height());
+        const QList<QRect> places = CMainFrame::CascadePlaces(c.room, c.count, c.step);
+        ASSERT_EQ(places.size(), qsizetype(c.offsets.size()));
+        for (qsizetype i = 0; i < places.size(); ++i) {
+            EXPECT_EQ(places[i].size(), c.size);
+            EXPECT_EQ(places[i].topLeft(), QPoint(c.offsets[std::size_t(i)], c.offsets[std::size_t(i)]));
+        }
+    }
 }
 
 TEST_F(ShellTest, StatusBarHasItsPanesAndToggles)

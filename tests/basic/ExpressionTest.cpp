@@ -69,7 +69,30 @@ INSTANTIATE_TEST_SUITE_P(Table, ExpressionTest, ::testing::Values(
     Case{"Format(CDate(\"2024-05-01 13:05:09\"), \"dd.mm.yyyy hh:nn:ss\")", "01.05.2024 13:05:09"},
     Case{"Weekday(CDate(\"2024-05-01\"))", "4"}, Case{"CDate(\"2024-05-01\") + 1", "2024-05-02"},
     Case{"Rnd(-5) = Rnd(-5)", "True"}, Case{"Rnd() < 1", "True"},
-    Case{"2147483647 + 1", "2147483648"}, Case{"CLng(2147483647 + 1)", "Overflow"}));
+    Case{"2147483647 + 1", "Overflow"}, Case{"CLng(2147483647 + 1)", "Overflow"}));
+
+// Integer arithmetic leaves no Long or Integer outside its range: what does not fit is an
+// Overflow, what just fits stays exact; Integer results that leave Integer become Long.
+INSTANTIATE_TEST_SUITE_P(IntegerRanges, ExpressionTest, ::testing::Values(
+    Case{"CLng(2147483647) + 1", "Overflow"}, Case{"CLng(2147483646) + 1", "2147483647"},
+    Case{"CLng(-2147483647) - 2", "Overflow"}, Case{"TypeName(-2147483647 - 1)", "Long"},
+    Case{"CLng(46341) * 46341", "Overflow"}, Case{"CLng(65536) * -32768", "-2147483648"},
+    Case{"-CInt(-32768)", "Overflow"}, Case{"-CLng(-2147483647 - 1)", "Overflow"},
+    Case{"-CLng(-2147483647)", "2147483647"}, Case{"TypeName(-CInt(-32767))", "Integer"},
+    Case{"TypeName(CInt(32767) + 1) & (CInt(32767) + 1)", "Long32768"},
+    Case{"TypeName(CInt(-32767) - 1) & (CInt(-32767) - 1)", "Integer-32768"},
+    Case{"-2147483648 \\ -1", "Overflow"}, Case{"-2147483648 \\ 1", "-2147483648"},
+    Case{"-2147483648 Mod -1", "0"}, Case{"3E9 \\ 2", "Overflow"}, Case{"7 Mod 3E9", "Overflow"},
+    Case{"1E10 And 1", "Overflow"}, Case{"Not 3E9", "Overflow"}, Case{"Not 2147483647", "-2147483648"},
+    Case{"CInt(2 ^ 15)", "Overflow"}, Case{"CLng(2 ^ 31)", "Overflow"}, Case{"CLng(-2 ^ 31)", "-2147483648"},
+    Case{"CLng(1E300)", "Overflow"}, Case{"CInt(-32768.5)", "-32768"}, Case{"CInt(-32768.6)", "Overflow"},
+    Case{"Abs(CLng(-2147483647 - 1))", "Overflow"}, Case{"Abs(CInt(-32768))", "Overflow"},
+    Case{"Abs(CInt(-32767)) & TypeName(Abs(CInt(-32767)))", "32767Integer"},
+    Case{"Hex(1E10)", "Overflow"}, Case{"Hex(-1)", "FFFFFFFF"},
+    Case{"Val(\"1e99999\")", "Overflow"}, Case{"Val(\"-1e99999\")", "Overflow"},
+    Case{"Val(\"1e-99999\")", "0"}, Case{"Val(\"1e308\")", "1E+308"}, Case{"CDbl(\"1e400\")", "Overflow"},
+    Case{"Len(String(2000000000, \"x\"))", "Out of memory"}, Case{"Len(Space(2000000000))", "Out of memory"},
+    Case{"String(-1, \"x\")", "Invalid procedure call or argument"}));
 
 TEST(ExpressionTest, NumbersIgnoreTheLocale)
 {

@@ -5,10 +5,13 @@
 #include "FileLimits.h"
 #include "TestSupport.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QTextBlock>
 #include <QTextLayout>
 #include <QTimer>
@@ -150,6 +153,36 @@ TEST_F(MacroEditorTest, SaveAsWritesCrLfAndCaptionFollowsTheFile)
     QFile f(dir + "/first.bas");
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), QByteArray("Sub Main\r\nEnd Sub"));
+}
+
+TEST_F(MacroEditorTest, ANameWithoutExtensionSavedAsAMacroGetsBas)
+{
+    const QString dir = testsupport::freshDir("editor-bas");
+    editor.setCode("Sub Main\nEnd Sub");
+    // Typed into the program's own save dialog.
+    QString filter;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        filter = dialog->selectedNameFilter();
+        auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+        if (name)
+            name->setText("typed");
+        QMetaObject::invokeMethod(dialog, "accept");
+    });
+    ASSERT_TRUE(editor.saveAs(dir));
+    EXPECT_EQ(filter, "Basic macros (*.bas)");
+    EXPECT_TRUE(QFileInfo::exists(dir + "/typed.bas"));
+    EXPECT_FALSE(QFileInfo::exists(dir + "/typed"));
+    EXPECT_EQ(editor.caption(), "typed.bas");
+    // Through a chooser as well; a name with an extension keeps it.
+    editor.setSaveFileChooser([&](const QString&) { return dir + "/chosen"; });
+    ASSERT_TRUE(editor.saveAs(dir));
+    EXPECT_EQ(editor.fileName(), dir + "/chosen.bas");
+    editor.setSaveFileChooser([&](const QString&) { return dir + "/notes.txt"; });
+    ASSERT_TRUE(editor.saveAs(dir));
+    EXPECT_EQ(editor.fileName(), dir + "/notes.txt");
 }
 
 // The program writes the file (so that a failed write keeps the old one); the editor only

@@ -201,6 +201,37 @@ TEST_F(RecordedMacroTest, OutArgumentComesBackIntoTheLongVariable)
     EXPECT_EQ(o.printed, QStringList{"42Long0"});
 }
 
+TEST_F(RecordedMacroTest, OutArgumentComesBackIntoAnArrayElement)
+{
+    const struct {
+        const char* declare;
+        const char* element;
+        const char* printed;
+    } cases[] = {
+        {"Dim counts(3) As Long", "counts(2)", "42Long"},
+        {"Dim counts(3)", "counts(2)", "42Long"},
+        {"Dim counts(1 To 2, 0 To 3) As Double", "counts(2, 3)", "42Double"},
+        {"counts = Array(1, 2, 3)", "counts(2)", "42Integer"},
+    };
+    for (const auto& c : cases) {
+        const RunOutcome o = RunMain(script({c.declare, "Set a = App.OpenImage(\"x\")",
+                                             QString("ResultCode = App.Compare(a, a, %1)").arg(c.element),
+                                             QString("Debug.Print %1; TypeName(%1)").arg(c.element)}));
+        EXPECT_TRUE(RanAndPrinted(o, {c.printed})) << c.declare;
+    }
+}
+
+TEST_F(RecordedMacroTest, ElementOutArgumentReadsItsIndexOnce)
+{
+    const RunOutcome o = RunMain("Dim calls\r\nFunction Slot()\r\n    calls = calls + 1\r\n    Slot = calls\r\nEnd Function\r\n"
+                                 "Sub Main\r\n    Set App = CreateObject(\"Velmora.Application\")\r\n"
+                                 "    Set a = App.OpenImage(\"x\")\r\n    Dim v(3) As Long\r\n"
+                                 "    v(1) = 7\r\n    ResultCode = App.Compare(a, a, v(Slot()))\r\n"
+                                 "    Debug.Print calls; v(1); v(2)\r\nEnd Sub", &host);
+    EXPECT_TRUE(RanAndPrinted(o, {"1420"}));
+    EXPECT_EQ(log.lines.last(), "App.Compare(cells0, cells0, 7)");
+}
+
 TEST_F(RecordedMacroTest, ArraysTravelByReference)
 {
     const RunOutcome o = RunMain(script({"Dim Array0(2) As Double", "ResultCode = App.FillFirst(Array0, 7)",

@@ -89,7 +89,7 @@ TEST(RobustnessTest, HostileInputsGiveErrors)
         const char* body;
         int error;
     } cases[] = {
-        {"x = Space(2000000000)", basic::ErrInvalidCall},
+        {"x = Space(2000000000)", basic::ErrOutOfMemory},
         {"Dim a(100000, 100000)", basic::ErrOutOfMemory},
         {"ReDim b(2000000000)", basic::ErrOutOfMemory},
         {"x = CLng(2147483647) * CLng(2147483647) * 4", basic::ErrOverflow},
@@ -103,6 +103,8 @@ TEST(RobustnessTest, HostileInputsGiveErrors)
         {"ReDim b(-2147483648 To -2147483648)\nReDim Preserve b(-2147483648 To -2147483647)\nx = b(0)",
          basic::ErrSubscript},
         {"For x = CSng(3.4E38) To 3.5E38 Step CSng(1E37)\nNext", basic::ErrOverflow},
+        {"For x = 2147483640 To 2147483647 Step 5\nNext", basic::ErrOverflow},
+        {"Dim n As Long\nFor n = -2147483640 To -2147483648 Step -5\nNext", basic::ErrOverflow},
     };
     for (const auto& c : cases) {
         EXPECT_TRUE(EndedWithError(RunMain(QString("Sub Main\n%1\nEnd Sub").arg(QString::fromUtf8(c.body))), c.error))

@@ -94,9 +94,29 @@ TEST(ProcedureTest, ByRefByValOptionalAndFunctions)
         "Sub Main\n v = 5\n Debug.Print Twice(v); v\n Bump v\n Bump v, 10\n Call Bump(v)\n Debug.Print v\n"
         " Dim arr(2) As Long\n Bump arr(1), 4\n Fill arr\n Debug.Print arr(0); arr(1)\n"
         " Debug.Print Fact(10); Early(True); Early(False)\nEnd Sub\n");
-    ASSERT_TRUE(o.parsed) << o.parseError.toStdString();
-    EXPECT_EQ(o.result.reason, basic::EndReason::Completed) << o.result.error.description.toStdString();
-    EXPECT_EQ(o.printed, (QStringList{"105", "17", "94", "3628800firstsecond"}));
+    EXPECT_TRUE(RanAndPrinted(o, {"105", "17", "94", "3628800firstsecond"}));
+}
+
+TEST(ProcedureTest, ByRefElementGoesBackToTheElementItsIndexNamedOnce)
+{
+    const RunOutcome o = RunMain(
+        "Dim calls, g()\nFunction Slot()\n calls = calls + 1\n Slot = calls\nEnd Function\n"
+        "Sub Bump(v)\n v = v + 10\nEnd Sub\n"
+        "Sub Grow(v)\n ReDim Preserve g(5)\n v = \"set\"\nEnd Sub\n"
+        "Sub Touch(v)\nEnd Sub\n"
+        "Sub Main\n Dim x(3) As Integer\n x(1) = 1: x(2) = 2\n Bump x(Slot())\n Debug.Print calls; x(1); x(2)\n"
+        " ReDim g(2)\n Grow g(2)\n Debug.Print UBound(g); g(2)\n"
+        " Dim o(1) As Object\n Touch o(0)\n Debug.Print TypeName(o(0))\nEnd Sub\n");
+    EXPECT_TRUE(RanAndPrinted(o, {"1112", "5set", "Nothing"}));
+}
+
+TEST(ProcedureTest, IndexThatReplacesItsArrayReadsTheNewOne)
+{
+    // The index runs first, so the element is looked up in the array the variable holds then.
+    const RunOutcome o = RunMain("Dim x\nFunction Swap()\n x = Array(7, 8, 9)\n Swap = 2\nEnd Function\n"
+                                 "Sub Main\n x = Array(1, 2)\n Debug.Print x(Swap())\n"
+                                 " x = Array(1, 2)\n x(Swap() - 1) = 5\n Debug.Print x(1)\nEnd Sub\n");
+    EXPECT_TRUE(RanAndPrinted(o, {"9", "5"}));
 }
 
 TEST(ProcedureTest, ModuleLevelDeclarationsAndOptionBase)
@@ -104,9 +124,7 @@ TEST(ProcedureTest, ModuleLevelDeclarationsAndOptionBase)
     const RunOutcome o = RunMain("Option Base 1\nPublic g As Long\nPrivate Const K = 2\nDim table(3) As Double\n"
                                  "Sub Main: g = K: table(1) = 0.5: Show: End Sub\n"
                                  "Sub Show\n Dim local(2)\n Debug.Print g; LBound(table); LBound(local); table(1)\nEnd Sub\n");
-    ASSERT_TRUE(o.parsed) << o.parseError.toStdString();
-    EXPECT_EQ(o.result.reason, basic::EndReason::Completed) << o.result.error.description.toStdString();
-    EXPECT_EQ(o.printed, QStringList{"2110.5"});
+    EXPECT_TRUE(RanAndPrinted(o, {"2110.5"}));
 }
 
 TEST(ProcedureTest, RunawayRecursionIsOutOfStackSpace)
@@ -147,6 +165,9 @@ INSTANTIATE_TEST_SUITE_P(Table, SyntaxErrorTest, ::testing::Values(
     SyntaxCase{"Sub Main\n s = \"open\nEnd Sub", 2, "Unterminated string"},
     SyntaxCase{"Sub Main\n\n Dim a\n Dim a\nEnd Sub", 4, "Duplicate declaration"},
     SyntaxCase{"Sub Main\n GoTo nowhere\nEnd Sub", 2, "Label not defined"},
+    SyntaxCase{"Sub Main\n x = 40000%\nEnd Sub", 2, "Overflow"},
+    SyntaxCase{"Sub Main\n x = 1\n x = 3000000000&\nEnd Sub", 3, "Overflow"},
+    SyntaxCase{"Sub Main\n x = 1E39!\nEnd Sub", 2, "Overflow"},
     SyntaxCase{"Declare Function GetTickCount Lib \"kernel32\" () As Long\nSub Main\nEnd Sub", 1, "'Declare' is not supported"},
     SyntaxCase{"Sub Main\n x = Shell(\"calc.exe\")\nEnd Sub", 2, "'Shell' is not supported"},
     SyntaxCase{"Sub Main\n AppActivate \"Calc\"\nEnd Sub", 2, "'AppActivate' is not supported"},

@@ -193,3 +193,41 @@ TEST_F(ErrorReportTest, LongTextsAreShortenedInTheMessageAndTheLog)
     EXPECT_LE(prompter.shown[1].caption.size(), kMaxMessageArgument);
     EXPECT_LT(QFileInfo(ErrorLogPath()).size(), 8 * kMaxMessageText);
 }
+
+TEST_F(ErrorReportTest, UnderACaptureReportsAreLoggedAndKeptButNeverShown)
+{
+    int ended = 0;
+    MacroState::Hooks hooks;
+    hooks.isRunning = [] { return true; };
+    hooks.endAll = [&ended] { ++ended; };
+    MacroState::SetHooks(hooks);
+    Opt(IntOpt::MessagesDuringPlayback) = 1;
+    {
+        CReportCapture outer;
+        EXPECT_EQ(CReportCapture::Active(), &outer);
+        EXPECT_EQ(ReportErrorWithNumber(90002, 7), 90002);
+        {
+            CReportCapture inner;
+            EXPECT_EQ(ReportToCapture(90001), 90001);
+            EXPECT_EQ(inner.Id(), 90001);
+            EXPECT_EQ(inner.Text(), "Plain message.");
+        }
+        EXPECT_EQ(ReportErrorWithText(90003, "/x"), 90003);
+        // The first report stands, without its marker.
+        EXPECT_TRUE(outer.HasReport());
+        EXPECT_EQ(outer.Id(), 90002);
+        EXPECT_EQ(outer.Text(), "Number 7 here.");
+    }
+    EXPECT_EQ(CReportCapture::Active(), nullptr);
+    EXPECT_TRUE(prompter.shown.empty());
+    EXPECT_EQ(ended, 0);
+    EXPECT_EQ(log().GetInt(u"ErrorLog", u"CurrentError", 0), 3);
+    EXPECT_TRUE(log().GetString(u"ErrorLog", u"Error002").startsWith("Error 90001 occurred"));
+
+    // Without a capture a quiet failure is nothing at all, and reports show again.
+    EXPECT_EQ(ReportToCapture(90001), 90001);
+    EXPECT_EQ(log().GetInt(u"ErrorLog", u"CurrentError", 0), 3);
+    ReportError(90001);
+    EXPECT_EQ(prompter.shown.size(), 1u);
+    EXPECT_EQ(ended, 1);
+}

@@ -2,6 +2,7 @@
 #include "core/ErrorReport.h"
 #include "core/GeneralUtilities.h"
 #include "core/OptionTable.h"
+#include "core/StringTable.h"
 
 #include "FakePrompter.h"
 #include "TestSupport.h"
@@ -157,4 +158,27 @@ TEST(Utilities, Versions)
     KitDialogHelp(5);
     EXPECT_EQ(ctx, 0x21005);
     SetHelpHandler({});
+}
+
+TEST(FileDialogFilters, EachNameShowsItsPatternsOnce)
+{
+    struct Case {
+        QString filter;
+        QStringList shown;
+    } const cases[] = {
+        {StringTable::Get(57610),
+         {"Excel 5 File (*.xls)", "Excel 4 File (*.xls)", "Tabbed Text File (*.txt)", "Tabbed Text Values Only (*.txt)"}},
+        {StringTable::Get(57608),
+         {"Excel Files (*.xls)", "Tabbed Text Files (*.txt)", "Fenwa/Tesk 4 (*.fnw)", "All Files (*.*)"}},
+        // The browser takes patterns from the parentheses, which hold no commas then.
+        {StringTable::Get(11007), {"Macro Files (*.bas *.obm *.cls)", "All Files (*.*)"}},
+        {"Images|*.bmp; *.tif||", {"Images (*.bmp *.tif)"}},
+        {"|*.x|Named (*.y)|*.y|", {"Named (*.y)"}},
+        {"", {}},
+        {"Dangling name", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.filter.toStdString());
+        EXPECT_EQ(FileDialogNameFilters(c.filter), c.shown);
+    }
 }

@@ -24,11 +24,11 @@ TEST(StringTable, ParsesEscapesAndSkipsBadLines)
     EXPECT_EQ(t.value(7), "");
 }
 
-TEST(StringTable, NoIdIsGivenTwoTexts)
+TEST(StringTable, EachIdIsDefinedOnce)
 {
-    // The files are merged into one table: a second text for an id would silently win.
-    QHash<int, QString> seen;
-    QHash<int, QString> fileOf;
+    // The files are merged into one table: a second line for an id would silently win, and
+    // even a second line with the same text leaves two places to keep alike.
+    QHash<int, QString> firstPlace;
     StringTable::Get(0); // loads the compiled-in resources
     QDir dir(":/strings");
     const QStringList files = dir.entryList({"*.txt"}, QDir::Files, QDir::Name);
@@ -36,15 +36,21 @@ TEST(StringTable, NoIdIsGivenTwoTexts)
     for (const QString& name : files) {
         QFile f(dir.filePath(name));
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-        QHash<int, QString> one;
-        EXPECT_EQ(StringTable::ParseInto(QString::fromUtf8(f.readAll()), one), 0) << name.toStdString();
-        for (auto it = one.cbegin(); it != one.cend(); ++it) {
-            if (seen.contains(it.key())) {
-                EXPECT_EQ(seen.value(it.key()), it.value())
-                    << it.key() << " in " << name.toStdString() << " and " << fileOf.value(it.key()).toStdString();
-            }
-            seen.insert(it.key(), it.value());
-            fileOf.insert(it.key(), name);
+        const QString content = QString::fromUtf8(f.readAll());
+        QHash<int, QString> parsed;
+        EXPECT_EQ(StringTable::ParseInto(content, parsed), 0) << name.toStdString();
+        int lineNumber = 0;
+        for (const QString& line : content.split('\n')) {
+            ++lineNumber;
+            const int tab = int(line.indexOf('\t'));
+            bool ok = false;
+            const int id = tab > 0 && !line.startsWith('#') ? line.left(tab).toInt(&ok) : 0;
+            if (!ok)
+                continue;
+            const QString here = QString("%1:%2").arg(name).arg(lineNumber);
+            EXPECT_FALSE(firstPlace.contains(id))
+                << id << " at " << here.toStdString() << " and " << firstPlace.value(id).toStdString();
+            firstPlace.insert(id, here);
         }
     }
 }

@@ -1,3 +1,4 @@
+#include "core/Settings.h"
 #include "framework/ChildFrame.h"
 #include "framework/DocManager.h"
 #include "framework/DocTemplate.h"
@@ -61,6 +62,49 @@ TEST_F(DocumentTest, DocumentStringsAndUntitledNames)
     EXPECT_EQ(mdi.subWindowList().size(), 2);
     EXPECT_EQ(mdi.activeSubWindow()->windowTitle(), "Image2");
     EXPECT_EQ(static_cast<FakeView*>(b->GetFirstView())->initialUpdates, 1);
+}
+
+TEST_F(DocumentTest, NewWindowsOpenAtTwoThirdsOfTheRoomOrTheirKindsLastSize)
+{
+    testsupport::clearSettings();
+    const QSize room = mdi.viewport()->size();
+    const QSize twoThirds(room.width() * 2 / 3, room.height() * 2 / 3);
+    CDocument* a = images->OpenDocumentFile(QString());
+    ASSERT_TRUE(a);
+    QMdiSubWindow* first = mdi.subWindowList().value(0);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->size(), twoThirds);
+    // The kind's last window closed at the size the user gave it.
+    first->resize(420, 310);
+    first->close();
+    flushDeletes();
+    ASSERT_TRUE(images->OpenDocumentFile(QString()));
+    EXPECT_EQ(mdi.subWindowList().value(0)->size(), QSize(420, 310));
+
+    struct Case {
+        const char* saved;
+        QSize expected;
+    } const cases[] = {
+        {"5000,4000", room},         // never more than the room
+        {"1,1", QSize()},            // never less than the window's minimum
+        {"420", twoThirds},          // unreadable: two thirds
+        {"-5,300", twoThirds},
+        {"wide,tall", twoThirds},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.saved);
+        CSettings::WriteString(CDocTemplate::FrameSizeSection(), "129", c.saved);
+        const QSize minimum(120, 90);
+        const QSize got = images->InitialFrameSize(room, minimum);
+        EXPECT_EQ(got, c.expected.isValid() ? c.expected : minimum);
+    }
+    // A window that goes maximised leaves the kind's size alone.
+    CSettings::WriteString(CDocTemplate::FrameSizeSection(), "129", "400,300");
+    QMdiSubWindow* w = mdi.subWindowList().value(0);
+    w->showMaximized();
+    w->close();
+    flushDeletes();
+    EXPECT_EQ(CSettings::GetString(CDocTemplate::FrameSizeSection(), "129", QString()), "400,300");
 }
 
 TEST_F(DocumentTest, OpenFindsTheSameFileAndTellsLetterCaseApart)

@@ -14,6 +14,7 @@
 
 #include <QComboBox>
 #include <QImage>
+#include <QLabel>
 #include <cmath>
 #include <functional>
 #include <numbers>
@@ -363,22 +364,24 @@ TEST_F(CalibrationCommandsTest, CopyCalibrationsAsksForTheTwoImages)
 
     QStringList items;
     QString caption, first, second;
-    auto saved = CImageChooserDialog::Exec();
-    CImageChooserDialog::Exec() = [&](CImageChooserDialog& d) {
+    const CImageDocDialogs saved = CImageDoc::Dialogs();
+    CImageDoc::Dialogs().modal = [&](QDialog& dialog) {
+        auto& d = dynamic_cast<CImageChooserDialog&>(dialog);
         d.show();
         caption = d.windowTitle();
-        first = d.label1;
-        second = d.label2;
-        for (int i = 0; i < d.List1()->count(); ++i)
-            items << d.List1()->itemText(i);
-        d.List1()->setCurrentText(from->GetImageName());
-        d.List2()->setCurrentText(to->GetImageName());
+        first = d.FirstLabel()->text();
+        second = d.SecondLabel()->text();
+        for (int i = 0; i < d.FirstList()->count(); ++i)
+            items << d.FirstList()->itemText(i);
+        d.FirstList()->setCurrentText(from->GetImageName());
+        d.SecondList()->setCurrentText(to->GetImageName());
         d.accept();
         return int(QDialog::Accepted);
     };
     ASSERT_TRUE(CRecorder::Instance().StartRecording());
-    ASSERT_TRUE(router->Execute(kCmdImageCalibrateCopy));
-    CImageChooserDialog::Exec() = saved;
+    const bool executed = router->Execute(kCmdImageCalibrateCopy);
+    CImageDoc::Dialogs() = saved;
+    ASSERT_TRUE(executed);
     EXPECT_EQ(caption, "Copy Calibrations");
     EXPECT_EQ(first, "C&alibrations From:");
     EXPECT_EQ(second, "&Copy Calibrations to:");

@@ -341,6 +341,36 @@ TEST_F(ImageDocFileTest, SaveAsCommandTakesTheDialogsChoice)
     CImageDoc::Dialogs() = saved;
 }
 
+TEST_F(ImageDocFileTest, SaveAsProposesTheFormatTheImageCameFrom)
+{
+    struct Case {
+        const char* file;
+        int format, bpp, entry;
+    } const cases[] = {
+        {"cells.png", kit::FormatPng, 24, 85},
+        {"grey.png", kit::FormatPng, 8, 83},
+        {"cells.tif", kit::FormatTiff, 8, 63},
+        {"cells.jpg", kit::FormatJpeg, 24, 88},
+        {"cells.bmp", kit::FormatBmp, 8, 69},
+    };
+    CImageDocDialogs saved = CImageDoc::Dialogs();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        WriteImage(path(c.file), 12, 8, c.bpp, c.format);
+        CImageDoc* doc = open(path(c.file));
+        ASSERT_TRUE(doc);
+        int proposed = 0;
+        CImageDoc::Dialogs().save = [&](KitSaveFileRecord& r) {
+            proposed = r.fileTypeEntry;
+            return kit::ErrDialogCancelled;
+        };
+        EXPECT_EQ(doc->SaveAsCommand(), 20945);
+        EXPECT_EQ(proposed, c.entry);
+        doc->OnCloseDocument();
+    }
+    CImageDoc::Dialogs() = saved;
+}
+
 TEST_F(ImageDocFileTest, SaveOfAnImageWithoutAFileFailsCleanly)
 {
     CImageDoc* doc = newImage();

@@ -45,8 +45,13 @@ public:
         return cursorPoint != nullptr;
     }
     void CenterOnImagePoint(const QPoint& p) override { centred.push_back(p); }
+    int PrintFromAutomation() override
+    {
+        ++prints;
+        return printResult;
+    }
 
-    int fits = 0, snaps = 0, selectionClears = 0, cursorUpdates = 0;
+    int fits = 0, snaps = 0, selectionClears = 0, cursorUpdates = 0, prints = 0, printResult = 0;
     const QPoint* cursorPoint = nullptr;
     std::vector<QPoint> centred;
 };

@@ -2,6 +2,7 @@
 // the dialogs and the recorded "Print".
 #include "ImageViewFixture.h"
 
+#include "image/ImageAutomation.h"
 #include "image/PrintComposite.h"
 
 #include <QFile>
@@ -154,6 +155,35 @@ TEST_F(ImageViewPrintTest, PrintCommandsAskRecordAndPreviewWithoutRecording)
     view->FindCommand(57609)->run();
     EXPECT_EQ(previews, 1);
     EXPECT_EQ(CRecorder::Instance().Script().count(printLine), 2);
+}
+
+TEST_F(ImageViewPrintTest, TheImageObjectPrintsWithoutTheDialogAndRecords)
+{
+    CImageDoc* doc = patternImage(12, 9);
+    ASSERT_TRUE(CRecorder::Instance().StartRecording());
+    int asked = 0;
+    CView::PrintDialogPrompt() = [&](QPrinter&, QWidget*) { return ++asked, false; };
+    QPrinter& printer = CView::ProgramPrinter();
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(path("page.pdf"));
+    auto* image = qobject_cast<CImageAutomation*>(doc->AutomationObject());
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->Print(), 0);
+    printer.setOutputFileName(QString());
+    printer.setOutputFormat(QPrinter::NativeFormat);
+    EXPECT_EQ(asked, 0);
+    EXPECT_TRUE(printed());
+    ASSERT_TRUE(viewOf(doc)->PrintBitmap());
+    EXPECT_EQ(viewOf(doc)->PrintBitmap()->Width(), 12);
+    EXPECT_EQ(CRecorder::Instance().Script().count("    ResultCode = " + doc->GetAutomationName() + ".Print\r\n"), 1);
+
+    // A print that fails is reported, and the method still answers 0.
+    doc->FreeContents();
+    prompter.shown.clear();
+    EXPECT_EQ(image->Print(), 0);
+    ASSERT_EQ(prompter.shown.size(), 1u);
+    EXPECT_TRUE(prompter.shown[0].text.startsWith("An unknown error occurred."));
+    CRecorder::Instance().StopRecording();
 }
 
 TEST_F(ImageViewPrintTest, AnImageWithoutPixelsDoesNotPrint)

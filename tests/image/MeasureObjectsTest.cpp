@@ -1,8 +1,13 @@
 #include "MeasureFixture.h"
 
+#include "framework/CommandIds.h"
+#include "framework/CommandRouter.h"
+#include "framework/MainFrame.h"
 #include "kit/KitFileFormats.h"
+#include "worksheet/WorksheetView.h"
 
 #include <QPointer>
+#include <QTabBar>
 
 #include <cmath>
 #include <numbers>
@@ -57,6 +62,40 @@ TEST_F(MeasureTest, MeasureObjectsFillsTheDataSheetWithTheSelectedColumns)
     EXPECT_EQ(GetNumberOfObjectAt(*doc, 0, 0), 0);
     EXPECT_EQ(GetNumberOfObjectAt(*doc, kWidth, 0), 0);
     EXPECT_TRUE(prompter.shown.empty());
+}
+
+TEST_F(MeasureTest, RunsAfterASaveAsMarkTheWorksheetAndItsCloseAsks)
+{
+    CImageDoc* doc = ObjectsImage();
+    ASSERT_TRUE(doc);
+    ASSERT_EQ(Threshold(doc, 0), 0);
+    Select({kMeasObjectCount, 32 /* Number of Pixels */});
+    ASSERT_EQ(MeasureObjects(*doc, 1), 3);
+    CWorksheetDoc* ws = Worksheet();
+    ASSERT_TRUE(ws);
+    auto* view = qobject_cast<CWorksheetView*>(ws->GetFirstView());
+    ASSERT_TRUE(view);
+    ASSERT_EQ(ws->SaveAs(dir + "/counts.xls", 4, 1), 0);
+    ASSERT_FALSE(ws->IsModified());
+    // The user looks at the statistics of what was saved, then measures twice more.
+    view->Sheet()->Tabs()->setCurrentIndex(CWorksheetCells::kStatisticsSheet);
+    view->Sheet()->Tabs()->setCurrentIndex(CWorksheetCells::kDataSheet);
+    ASSERT_EQ(MeasureObjects(*doc, 1), 3);
+    ASSERT_EQ(MeasureObjects(*doc, 1), 3);
+    EXPECT_EQ(ws->GetColumnLength(1), 9);
+    EXPECT_TRUE(ws->IsModified());
+    EXPECT_TRUE(ws->GetTitle().endsWith(" *")) << ws->GetTitle().toStdString();
+
+    // File, Close asks; Cancel keeps the rows.
+    QPointer<CWorksheetDoc> alive(ws);
+    prompter.answers = {CPrompter::Cancel};
+    app->MainFrame()->ActivateDocumentFrame(ws);
+    app->MainFrame()->Router()->Execute(kCmdFileClose);
+    Flush();
+    ASSERT_FALSE(prompter.shown.empty());
+    EXPECT_EQ(prompter.shown.back().buttons, CPrompter::Buttons::YesNoCancel);
+    ASSERT_TRUE(alive);
+    EXPECT_EQ(ws->GetColumnLength(1), 9);
 }
 
 TEST_F(MeasureTest, TheCommandsShowTheCountMessageNamingTheOverlayAndTheImage)

@@ -210,18 +210,27 @@ struct SaveCase {
     int quality;     // typed into the quality box when enabled
     bool page, interlace;
     const char* file; // expected file name
-    int format, bpp, outQuality, pageChoice, formatFlag;
+    int outEntry, format, bpp, outQuality, pageChoice, formatFlag;
 };
 
 TEST(DialogSave, ChoicesComeBackInTheRecordAsTheTypeAllows)
 {
     const SaveCase cases[] = {
-        {"jpeg quality, extension added", 88, "out", 50, true, true, "out.jpg", kit::FormatJpeg, 24, 50, 0, 0},
-        {"tiff page", 76, "pages", 50, true, true, "pages.tif", kit::FormatTiff, 24, 2, 1, 0},
-        {"gif interlaced", 26, "anim.gif", 50, true, true, "anim.gif", kit::FormatGif, 8, 2, 0, 1},
-        {"bmp carries neither", 69, "plain", 50, true, true, "plain.bmp", kit::FormatBmp, 8, 2, 0, 0},
-        {"tiff without page", 63, "single.tif", 50, false, false, "single.tif", kit::FormatTiff, 8, 2, 0, 0},
-        {"typed extension of another type", 71, "shot.png", 50, false, false, "shot.png", kit::FormatBmp, 24, 2, 0, 0},
+        {"jpeg quality, extension added", 88, "out", 50, true, true, "out.jpg", 88, kit::FormatJpeg, 24, 50, 0, 0},
+        {"tiff page", 76, "pages", 50, true, true, "pages.tif", 76, kit::FormatTiff, 24, 2, 1, 0},
+        {"gif interlaced", 26, "anim.gif", 50, true, true, "anim.gif", 26, kit::FormatGif, 8, 2, 0, 1},
+        {"bmp carries neither", 69, "plain", 50, true, true, "plain.bmp", 69, kit::FormatBmp, 8, 2, 0, 0},
+        {"tiff without page", 63, "single.tif", 50, false, false, "single.tif", 63, kit::FormatTiff, 8, 2, 0, 0},
+        // A typed extension of another format chooses that format at the same depth.
+        {"png typed under bmp", 71, "shot.png", 50, false, false, "shot.png", 85, kit::FormatPng, 24, 2, 0, 0},
+        {"tif typed under bmp", 69, "x.tif", 50, false, false, "x.tif", 63, kit::FormatTiff, 8, 2, 0, 0},
+        {"TIFF in capitals", 69, "y.TIFF", 50, false, false, "y.TIFF", 63, kit::FormatTiff, 8, 2, 0, 0},
+        {"jpeg typed under bmp", 71, "p.jpeg", 50, false, false, "p.jpeg", 88, kit::FormatJpeg, 24, 2, 0, 0},
+        {"no 32-bit gif: the deepest", 72, "deep.gif", 50, false, false, "deep.gif", 26, kit::FormatGif, 8, 2, 0, 0},
+        {"no 4-bit jpeg: the next deeper", 68, "few.jpg", 50, false, false, "few.jpg", 87, kit::FormatJpeg, 8, 2, 0, 0},
+        {"tiff keeps an lzw choice", 78, "lzw.tiff", 50, false, false, "lzw.tiff", 78, kit::FormatTiffLzw, 8, 2, 0, 0},
+        {"unknown extension keeps the type", 69, "notes.v2", 50, false, false, "notes.v2", 69, kit::FormatBmp, 8, 2, 0,
+         0},
     };
     const QString dir = testsupport::freshDir("save");
     for (const SaveCase& c : cases) {
@@ -244,7 +253,7 @@ TEST(DialogSave, ChoicesComeBackInTheRecordAsTheTypeAllows)
         r.options.fileOptionWord = 9;
         ASSERT_EQ(KitDlgSaveFile(nullptr, r, 0x36, -1), kit::Ok);
         EXPECT_EQ(r.fileName, dir + "/" + c.file);
-        EXPECT_EQ(r.fileTypeEntry, c.entry);
+        EXPECT_EQ(r.fileTypeEntry, c.outEntry);
         EXPECT_EQ(r.options.format, c.format);
         EXPECT_EQ(r.options.bitsPerPixel, c.bpp);
         EXPECT_EQ(r.options.quality, c.outQuality);

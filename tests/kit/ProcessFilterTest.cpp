@@ -138,8 +138,8 @@ TEST(ProcessSpatialFilter, UserKernelsWithDivisorAndOffset)
         KitSpatialFilterRecord r;
         std::vector<std::vector<int>> in, out;
     } cases[] = {
-        // 2 x 2 reaches left and up: (left + self) x 2 rows / 4 + 10.
-        {"2 x 2 mean plus offset", record(4, 10, 2, {1, 1, 1, 1}), {{0, 100, 200}}, {{10, 60, 160}}},
+        // 2 x 2 reaches right and down: (self + right) x 2 rows / 4 + 10.
+        {"2 x 2 mean plus offset", record(4, 10, 2, {1, 1, 1, 1}), {{0, 100, 200}}, {{60, 160, 210}}},
         {"offset before the clamp", record(1, 5, 1, {-1}), {{0, 100}}, {{5, 0}}},
         {"offset alone saturates", record(1, 300, 1, {1}), {{0, 100}}, {{255, 255}}},
         {"negative divisor", record(-2, 0, 1, {-1}), {{40, 7}}, {{20, 4}}},

@@ -155,7 +155,7 @@ public:
     void Replay(const QString& script)
     {
         const QString macro = WriteMacro("replay.bas", script);
-        StartAgain();
+        ASSERT_NO_FATAL_FAILURE(StartAgain());
         // A program of its own would count its Tally from 0.
         TheMeasurementContext().Catalogue()[kMeasTally].SetCount(0);
         ASSERT_EQ(app->runMacroFile(macro), 0);
@@ -258,16 +258,17 @@ TEST_F(CalibrationReplayTest, RecordedCalibrationsAndClicksReplayAtAnotherZoom)
                  Set(dist, calibrated[i], values[i]);
              Set(dist, "distanceUnits", "cm");
              Ok(dist);
-             auto saved = CImageChooserDialog::Exec();
-             CImageChooserDialog::Exec() = [&](CImageChooserDialog& d) {
+             const CImageDocDialogs saved = CImageDoc::Dialogs();
+             CImageDoc::Dialogs().modal = [&](QDialog& dialog) {
+                 auto& d = dynamic_cast<CImageChooserDialog&>(dialog);
                  d.show();
-                 d.List1()->setCurrentText(first->GetImageName());
-                 d.List2()->setCurrentText(second->GetImageName());
+                 d.FirstList()->setCurrentText(first->GetImageName());
+                 d.SecondList()->setCurrentText(second->GetImageName());
                  d.accept();
                  return int(QDialog::Accepted);
              };
              t.Command(second, kCmdImageCalibrateCopy);
-             CImageChooserDialog::Exec() = saved;
+             CImageDoc::Dialogs() = saved;
              CollectOnly({2 /* x */, 3 /* y */});
              t.TraceMode();
              Zoom(second, 512, {15, 5});

@@ -6,6 +6,7 @@
 #include "core/StringTable.h"
 #include "framework/ChildFrame.h"
 #include "framework/CommandIds.h"
+#include "framework/DocTemplate.h"
 #include "macro/MacroChildFrame.h"
 #include "macro/MacroList.h"
 
@@ -30,6 +31,19 @@ TEST_F(MacroTest, MacroFileRunsEndToEndThroughTheProgramsPrompter)
     EXPECT_FALSE(doc->IsModified());
     // Macro files stay out of the recent-file list.
     EXPECT_EQ(app->RecentFiles().Size(), 0);
+}
+
+TEST_F(MacroTest, AMacroWindowOpensAtTwoThirdsOfTheRoom)
+{
+    frame->show();
+    Flush();
+    const QSize room = CDocTemplate::FreeRoom(frame->MdiArea());
+    ASSERT_GT(room.width(), 600);
+    router->Execute(kCmdFileNewMacro);
+    Flush();
+    QMdiSubWindow* w = frame->MdiArea()->activeSubWindow();
+    ASSERT_TRUE(w);
+    EXPECT_EQ(w->size(), QSize(room.width() * 2 / 3, room.height() * 2 / 3));
 }
 
 TEST_F(MacroTest, OpeningFilesAndWhatIsNoText)

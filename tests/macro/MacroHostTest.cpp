@@ -56,7 +56,10 @@ TEST(MacroHost, MessageBoxesGoThroughThePrompterWithBasicResults)
         {basic::vbYesNoCancel, CPrompter::Buttons::YesNoCancel, CPrompter::No, basic::vbNo},
         {basic::vbYesNo | basic::vbCritical, CPrompter::Buttons::YesNo, CPrompter::Yes, basic::vbYes},
         {basic::vbRetryCancel, CPrompter::Buttons::RetryCancel, CPrompter::Retry, basic::vbRetry},
-        {basic::vbAbortRetryIgnore, CPrompter::Buttons::RetryCancel, CPrompter::Cancel, basic::vbAbort},
+        {basic::vbAbortRetryIgnore, CPrompter::Buttons::AbortRetryIgnore, CPrompter::Abort, basic::vbAbort},
+        {basic::vbAbortRetryIgnore | basic::vbExclamation, CPrompter::Buttons::AbortRetryIgnore, CPrompter::Retry,
+         basic::vbRetry},
+        {basic::vbAbortRetryIgnore, CPrompter::Buttons::AbortRetryIgnore, CPrompter::Ignore, basic::vbIgnore},
     };
     for (const auto& c : cases) {
         prompter.shown.clear();

@@ -67,6 +67,14 @@ TEST_F(MacroListTest, NamesSortWithoutRegardToCaseAndOnlyBasFilesCount)
     EXPECT_FALSE(Enabled(33003));
 }
 
+TEST_F(MacroListTest, AnAmpersandInAMacroNameIsShownNotTakenForAMnemonic)
+{
+    Add("R&D counts.bas");
+    OpenMenu();
+    EXPECT_EQ(itemTexts(menu), (QStringList{"--", "R&&D counts", "More Macros..."}));
+    EXPECT_EQ(router->Action(33000)->toolTip(), "R&D counts");
+}
+
 TEST_F(MacroListTest, EmptyOrMissingFolderOffersRunMacroAlone)
 {
     OpenMenu();

@@ -6,6 +6,8 @@
 #include <QApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -257,4 +259,38 @@ TEST_F(MacroTest, FileExitOfTheStartCodeReachesTheFileMenu)
     for (int i = 0; i < 20 && exits == 0; ++i)
         QTest::qWait(10);
     EXPECT_EQ(exits, 1);
+}
+
+TEST_F(MacroTest, FileExitKeysReachTheMainWindowWhenNoWindowIsActive)
+{
+    // As on a display without a window manager: no window is active, none has the focus.
+    Flush();
+    QApplication::setActiveWindow(nullptr);
+    ASSERT_EQ(QApplication::activeWindow(), nullptr);
+    ASSERT_EQ(QApplication::focusWidget(), nullptr);
+    QAction* exitAction = router->Action(57665);
+    // Exit itself would end the program under the test: Alt+F opens the File menu, and X
+    // there is File, Exit.
+    MacroSupport::Host().sendKeys("%F", true);
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(menu, nullptr) << "Alt+F opened no menu";
+    EXPECT_TRUE(menu->actions().contains(exitAction));
+    MacroSupport::Host().sendKeys("{ESC}", true);
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+}
+
+TEST_F(MacroTest, KeysReachAnOpenModalDialogWhenNoWindowIsActive)
+{
+    QMessageBox box(QMessageBox::Information, "Macro", "Done.", QMessageBox::Ok, frame);
+    bool inactive = false;
+    QTimer::singleShot(0, &box, [&] {
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&box));
+        QApplication::setActiveWindow(nullptr);
+        inactive = !QApplication::activeWindow() && !QApplication::focusWidget();
+        MacroSupport::Host().sendKeys("{ENTER}", false);
+    });
+    // Keeps a key that went elsewhere from holding the test.
+    QTimer::singleShot(5000, &box, [&] { box.done(-1); });
+    EXPECT_EQ(box.exec(), QMessageBox::Ok);
+    EXPECT_TRUE(inactive);
 }

@@ -6,7 +6,9 @@
 #include "framework/Guards.h"
 #include "framework/MainFrame.h"
 #include "kit/Kit.h"
+#include "kit/KitDlg.h"
 #include "kit/KitFile.h"
+#include "kit/KitFileFormats.h"
 
 #include "FakePrompter.h"
 #include "TestSupport.h"
@@ -200,6 +202,29 @@ TEST(KitUtilities, SaveFormatEntries)
     };
     for (const Case& c : cases)
         EXPECT_EQ(GetSaveFormatEntry(c.format, c.bpp), c.entry) << c.format << " " << c.bpp;
+}
+
+TEST(KitUtilities, SaveAsProposesTheImagesOwnFormat)
+{
+    struct Case {
+        int format, bpp, entry;
+    } cases[] = {
+        // Where the table names the format itself, its entry.
+        {kit::FormatTiff, 8, 63}, {kit::FormatGif, 4, 22}, {kit::FormatPcx, 24, 43}, {kit::FormatTga, 16, 53},
+        {kit::FormatBmp, 8, 69}, {kit::FormatBmp, 24, 71},
+        // Formats the table sends to BMP keep their own, at the nearest depth the kit saves.
+        {kit::FormatPng, 24, 85}, {kit::FormatPng, 8, 83}, {kit::FormatPng, 1, 81},
+        {kit::FormatJpeg, 24, 88}, {kit::FormatJpeg, 8, 87}, {kit::FormatTiffLzw, 16, 79},
+        {kit::FormatGif, 24, 26}, {kit::FormatSun, 24, 90},
+        // TIFF variants the kit only reads save as TIFF.
+        {kit::FormatTiffPackBits, 8, 63}, {kit::FormatTiffDeflate, 24, 76},
+        // A format the kit cannot save falls back on the table.
+        {kit::FormatDicomGray, 8, 69}, {kit::FormatWmf, 24, 71},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.format << " at " << c.bpp);
+        EXPECT_EQ(GetProposedSaveEntry(c.format, c.bpp), c.entry);
+    }
 }
 
 TEST(KitUtilities, ColorPlaneNames)

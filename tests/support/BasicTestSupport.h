@@ -86,6 +86,19 @@ inline ::testing::AssertionResult EndedWithError(const RunOutcome& o, int number
     return ::testing::AssertionSuccess();
 }
 
+// The macro parsed, ran to its end and printed these lines.
+inline ::testing::AssertionResult RanAndPrinted(const RunOutcome& o, const QStringList& lines)
+{
+    if (!o.parsed)
+        return ::testing::AssertionFailure() << "does not parse: " << o.parseError.toStdString();
+    if (o.result.reason != basic::EndReason::Completed)
+        return ::testing::AssertionFailure() << "ended early: " << o.result.error.description.toStdString();
+    if (o.printed != lines)
+        return ::testing::AssertionFailure() << "printed " << o.printed.join(" | ").toStdString() << " instead of "
+                                             << lines.join(" | ").toStdString();
+    return ::testing::AssertionSuccess();
+}
+
 // Runs the body inside "Sub Main" and gives what it printed, then any error as "ERR n@line: text"
 // with the line counted within the body.
 inline QString RunBody(const QString& body, FakeHost* host = nullptr)

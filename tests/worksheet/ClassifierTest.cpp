@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -129,27 +130,34 @@ TEST_F(ClassifierTest, LeftOutColumnTwoAndClassThreeStillWork)
 TEST_F(ClassifierTest, ValidationFailuresInOrderWriteNothing)
 {
     column(0, {10, 12, 20, 22, 15});
+    using E = ClassifierEntry;
     struct Case {
         const char* name;
         void (*change)(ClassifierRequest&);
         int id;
+        ClassifierEntry entry;
     } cases[] = {
-        {"bad column 1", [](ClassifierRequest& r) { r.columns[0] = "A1"; }, 2037},
-        {"bad column 3", [](ClassifierRequest& r) { r.columns[2] = "IW"; }, 2037},
-        {"bad results column", [](ClassifierRequest& r) { r.resultsColumn = ""; }, 2037},
-        {"bad name before bad range", [](ClassifierRequest& r) { r.columns[0] = "1"; r.classLast[0] = 0; }, 2037},
-        {"reversed class range", [](ClassifierRequest& r) { r.classFirst[1] = 4; r.classLast[1] = 3; }, 20472},
-        {"reversed data range", [](ClassifierRequest& r) { r.firstRow = 6; }, 20472},
-        {"used class 3 reversed", [](ClassifierRequest& r) { r.classFirst[2] = 2; r.classLast[2] = 1; }, 20472},
-        {"row beyond the sheet", [](ClassifierRequest& r) { r.lastRow = 16385; }, 20491},
-        {"results over data", [](ClassifierRequest& r) { r.resultsColumn = "a"; }, 20761},
-        {"range before results", [](ClassifierRequest& r) { r.resultsColumn = "A"; r.firstRow = 9; }, 20472},
+        {"bad column 1", [](ClassifierRequest& r) { r.columns[0] = "A1"; }, 2037, E::Column1},
+        {"empty column 1", [](ClassifierRequest& r) { r.columns[0] = ""; }, 2037, E::Column1},
+        {"bad column 2", [](ClassifierRequest& r) { r.columns[1] = "?"; }, 2037, E::Column2},
+        {"bad column 3", [](ClassifierRequest& r) { r.columns[2] = "IW"; }, 2037, E::Column3},
+        {"bad results column", [](ClassifierRequest& r) { r.resultsColumn = ""; }, 2037, E::Results},
+        {"bad name before bad range", [](ClassifierRequest& r) { r.columns[0] = "1"; r.classLast[0] = 0; }, 2037, E::Column1},
+        {"reversed class 1", [](ClassifierRequest& r) { r.classLast[0] = 0; }, 20472, E::Class1},
+        {"reversed class range", [](ClassifierRequest& r) { r.classFirst[1] = 4; r.classLast[1] = 3; }, 20472, E::Class2},
+        {"reversed data range", [](ClassifierRequest& r) { r.firstRow = 6; }, 20472, E::Rows},
+        {"used class 3 reversed", [](ClassifierRequest& r) { r.classFirst[2] = 2; r.classLast[2] = 1; }, 20472, E::Class3},
+        {"used class 4 reversed", [](ClassifierRequest& r) { r.classFirst[3] = -1; r.classLast[3] = -2; }, 20472, E::Class4},
+        {"results over column 1", [](ClassifierRequest& r) { r.resultsColumn = "a"; }, 20761, E::Results},
+        {"results over column 3", [](ClassifierRequest& r) { r.columns[2] = "E"; }, 20761, E::Results},
+        {"range before results", [](ClassifierRequest& r) { r.resultsColumn = "A"; r.firstRow = 9; }, 20472, E::Rows},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         prompter.shown.clear();
         ClassifierRequest r = twoClasses(5);
         c.change(r);
+        EXPECT_EQ(CheckClassifierRequest(r).entry, c.entry);
         EXPECT_EQ(ClassifyObjects(cells, r), c.id);
         EXPECT_EQ(shownIds(), std::vector<int>{c.id});
         EXPECT_EQ(cells.GetColumnLength(4), 0);
@@ -160,6 +168,55 @@ TEST_F(ClassifierTest, ValidationFailuresInOrderWriteNothing)
     ClassifyObjects(cells, r);
     ASSERT_EQ(prompter.shown.size(), 1u);
     EXPECT_TRUE(prompter.shown[0].text.contains("'ZZ'")) << prompter.shown[0].text.toStdString();
+    // An unused class's rows are not looked at.
+    r = twoClasses(5);
+    r.classLast[2] = -3;
+    EXPECT_EQ(CheckClassifierRequest(r).id, 0);
+}
+
+TEST_F(ClassifierTest, RowsOutsideTheSheetAreNamedAsCellsThatHoldNoNumber)
+{
+    // Every row of the sheet holds a number, so only the rows beyond it can fail.
+    for (int row = 0; row < SheetModel::kRows; ++row)
+        cells.PutCellNumber(0, row, row < 2 ? 10 + 2 * row : 20 + 2 * (row % 2));
+    constexpr int kMin = std::numeric_limits<int>::min(), kMax = std::numeric_limits<int>::max();
+    struct Case {
+        const char* name;
+        void (*change)(ClassifierRequest&);
+        const char* cell;
+        int resultsTo; // the last row written before the failure, 1-based
+    } cases[] = {
+        {"class 1 from row 0", [](ClassifierRequest& r) { r.classFirst[0] = 0; }, "A0", 0},
+        {"class 3 from the lowest row", [](ClassifierRequest& r) { r.classFirst[2] = kMin; r.classLast[2] = 2; }, "A0", 0},
+        {"class 2 beyond the last row", [](ClassifierRequest& r) { r.classLast[1] = 16385; }, "A16385", 0},
+        {"rows to classify from row 0", [](ClassifierRequest& r) { r.firstRow = 0; }, "A0", 0},
+        {"rows to classify to the highest row", [](ClassifierRequest& r) { r.lastRow = kMax; }, "A16385", 16384},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        prompter.shown.clear();
+        cells.ClearCells(4, 0, SheetModel::kRows);
+        ClassifierRequest r = twoClasses(6);
+        c.change(r);
+        EXPECT_EQ(ClassifyObjects(cells, r), 20438);
+        ASSERT_EQ(prompter.shown.size(), 1u);
+        EXPECT_TRUE(prompter.shown[0].text.contains(QString(" at ") + c.cell + " is"))
+            << prompter.shown[0].text.toStdString();
+        EXPECT_EQ(cells.GetColumnLength(4), c.resultsTo);
+    }
+}
+
+TEST_F(ClassifierTest, LargeValuesWithASmallSpreadKeepTheirDeviation)
+{
+    // Class 1: 0, 10 (sd 7.07); class 2: 14, 14.2 (sd 0.1414); 13 is class 1 (1.28 against
+    // 60.5). A sum of squares of values near 1e9 cancels both deviations to nothing (1.0),
+    // which would make it class 2 (64 against 1.21).
+    for (double offset : {0.0, 1e6, 1e9}) {
+        SCOPED_TRACE(offset);
+        column(0, {offset, offset + 10, offset + 14, offset + 14.2, offset + 13});
+        ASSERT_EQ(ClassifyObjects(cells, twoClasses(5)), 0);
+        EXPECT_EQ(result(4), 1);
+    }
 }
 
 TEST_F(ClassifierTest, TextCellNamesTheCellAndKeepsEarlierResults)
@@ -190,30 +247,41 @@ TEST_F(ClassifierTest, TextAmongExamplesStopsBeforeAnyResult)
 TEST(ClassifierOptions, RoundTripThroughTheOptions)
 {
     OptionTable::DefineOptions();
-    ClassifierRequest r = ClassifierRequest::FromOptions();
-    // Defaults: D, class rows 1..4 one each, C and D unused, data 1..2, results AA.
-    EXPECT_EQ(r.columns, (std::array<QString, 3>{"D", "", ""}));
-    EXPECT_EQ(r.classFirst, (std::array<int, 4>{1, 2, 0, 0}));
-    EXPECT_EQ(r.classLast[1], 2);
-    EXPECT_EQ(r.firstRow, 1);
-    EXPECT_EQ(r.lastRow, 2);
-    EXPECT_EQ(r.resultsColumn, "AA");
+    ClassifierSettings s = ClassifierSettings::FromOptions();
+    // Defaults: D, E, F with only D used, class rows 1..4 one each with C and D unused, data
+    // 1..2, results AA.
+    EXPECT_EQ(s.columns, (std::array<int, 3>{3, 4, 5}));
+    EXPECT_EQ(s.columnUsed, (std::array<bool, 3>{true, false, false}));
+    EXPECT_EQ(s.classFirst, (std::array<int, 4>{1, 2, 3, 4}));
+    EXPECT_EQ(s.classLast, (std::array<int, 4>{1, 2, 3, 4}));
+    EXPECT_EQ(s.classUsed, (std::array<bool, 4>{true, true, false, false}));
+    EXPECT_EQ(s.firstRow, 1);
+    EXPECT_EQ(s.lastRow, 2);
+    EXPECT_EQ(s.resultsColumn, 26);
 
-    r.columns = {"B", "C", "IV"};
-    r.classFirst = {5, 7, 9, 0};
-    r.classLast = {6, 8, 10, 0};
-    r.resultsColumn = "z";
-    r.StoreInOptions();
+    s.columns = {1, 2, 255};
+    s.columnUsed = {true, true, true};
+    s.classFirst = {5, 7, 9, 11};
+    s.classLast = {6, 8, 10, 12};
+    s.classUsed = {true, true, true, false};
+    s.firstRow = 3;
+    s.lastRow = 16384;
+    s.resultsColumn = 25;
+    s.StoreInOptions();
     EXPECT_EQ(Opt(IntOpt::ClassFeature2), 255);
     EXPECT_EQ(Opt(IntOpt::ClassFeat2Used), 1);
     EXPECT_EQ(Opt(IntOpt::ClassTrainCUsed), 1);
     EXPECT_EQ(Opt(IntOpt::ClassTrainDUsed), 0);
-    EXPECT_EQ(Opt(IntOpt::ClassTrainDStart), 4); // left as it was
+    EXPECT_EQ(Opt(IntOpt::ClassTrainDStart), 11); // kept for when class 4 is ticked again
+    EXPECT_EQ(Opt(IntOpt::ClassDataEnd), 16384);
     EXPECT_EQ(Opt(IntOpt::ClassResultsCol), 25);
-    const ClassifierRequest back = ClassifierRequest::FromOptions();
-    EXPECT_EQ(back.columns, r.columns);
-    EXPECT_EQ(back.classFirst, r.classFirst);
-    EXPECT_EQ(back.classLast[2], 10);
-    EXPECT_EQ(back.resultsColumn, "Z");
+    const ClassifierSettings back = ClassifierSettings::FromOptions();
+    EXPECT_EQ(back.columns, s.columns);
+    EXPECT_EQ(back.columnUsed, s.columnUsed);
+    EXPECT_EQ(back.classFirst, s.classFirst);
+    EXPECT_EQ(back.classLast, s.classLast);
+    EXPECT_EQ(back.classUsed, s.classUsed);
+    EXPECT_EQ(back.firstRow, 3);
+    EXPECT_EQ(back.resultsColumn, 25);
     OptionTable::DefineOptions();
 }

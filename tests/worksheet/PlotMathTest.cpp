@@ -92,6 +92,69 @@ TEST(PlotAxis, LogTicksFollowStepButGridEveryDecade)
     EXPECT_NEAR(ticks[5], 1e6, 1e-6);
 }
 
+TEST(PlotAxis, DataNearTheLimitsOfADoubleGetsSaneTicks)
+{
+    const struct {
+        const char* name;
+        double minimum, maximum;
+    } cases[] = {
+        {"near 1e308", 1e308, 1.7e308},
+        {"up to the largest double", 1.5e308, DBL_MAX},
+        {"all the largest double", DBL_MAX, DBL_MAX},
+        {"near -1e308", -DBL_MAX, -1e308},
+        {"all -1.7e308", -1.7e308, -1.7e308},
+        {"spanning both", -DBL_MAX, DBL_MAX},
+        {"spanning 1e308", -1e308, 1e308},
+        {"smallest normals", DBL_MIN, 4 * DBL_MIN},
+        {"all the smallest normal", DBL_MIN, DBL_MIN},
+        {"around zero by the smallest normal", -DBL_MIN, DBL_MIN},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const AxisRange a = AxisFor(c.minimum, c.maximum, false);
+        ASSERT_TRUE(std::isfinite(a.low) && std::isfinite(a.high) && std::isfinite(a.step));
+        EXPECT_GT(a.step, 0);
+        EXPECT_LE(a.low, c.minimum);
+        EXPECT_GE(a.high, c.maximum);
+        const std::vector<double> ticks = TickValues(a);
+        ASSERT_GE(ticks.size(), 2u);
+        EXPECT_LE(ticks.size(), 12u);
+        for (size_t i = 0; i < ticks.size(); ++i) {
+            EXPECT_TRUE(std::isfinite(ticks[i])) << i;
+            if (i > 0) {
+                EXPECT_GT(ticks[i], ticks[i - 1]) << i;
+            }
+        }
+        EXPECT_LE(ticks.front(), c.minimum);
+        EXPECT_GE(ticks.back(), c.maximum);
+        const std::vector<double> minor = MinorGrid(a);
+        for (size_t i = 1; i < minor.size(); ++i)
+            EXPECT_GT(minor[i], minor[i - 1]) << i;
+        // The data lands on the plot, the limits on its edges.
+        const AxisScale scale(a, 100, 500, false);
+        EXPECT_EQ(scale.ToPixel(a.low), 100);
+        EXPECT_EQ(scale.ToPixel(a.high), 600);
+        EXPECT_GE(scale.ToPixel(c.minimum), 100);
+        EXPECT_LE(scale.ToPixel(c.maximum), 600);
+        EXPECT_LE(scale.ToPixel(c.minimum), scale.ToPixel(c.maximum));
+    }
+    // Logarithmic axes over the same positive extremes.
+    for (const auto& range : {std::pair{1e308, DBL_MAX}, std::pair{DBL_MIN, 1e-300}, std::pair{DBL_MIN, DBL_MAX}}) {
+        const AxisRange a = AxisFor(range.first, range.second, true);
+        ASSERT_TRUE(std::isfinite(a.low) && std::isfinite(a.high));
+        EXPECT_GT(a.low, 0);
+        EXPECT_LE(a.low, range.first);
+        EXPECT_GE(a.high, range.second * (1 - 1e-15));
+        const std::vector<double> ticks = TickValues(a);
+        ASSERT_GE(ticks.size(), 2u);
+        for (size_t i = 1; i < ticks.size(); ++i)
+            EXPECT_GT(ticks[i], ticks[i - 1]);
+        const AxisScale scale(a, 500, 400, true);
+        EXPECT_EQ(scale.ToPixel(a.low), 500);
+        EXPECT_EQ(scale.ToPixel(a.high), 100);
+    }
+}
+
 TEST(PlotLayout, CentredSquareAndSizes)
 {
     const PlotRect p = PlotLayout(0, 0, 400, 300);

@@ -2,6 +2,7 @@
 #include "ReportingTest.h"
 #include "TestSupport.h"
 
+#include "worksheet/DataSheetAutomation.h"
 #include "worksheet/WorksheetAutomation.h"
 #include "worksheet/WorksheetDoc.h"
 
@@ -257,6 +258,75 @@ TEST_F(WorksheetMacroTest, AMacroSavesEveryFileType)
         EXPECT_EQ(back.text(0, 0, 1), "name");
     }
     EXPECT_FALSE(doc->IsModified());
+}
+
+} // namespace
+
+namespace {
+
+class DataSheetObjectTest : public WorksheetAutomationTest {
+protected:
+    CDataSheetAutomation& sheet() { return *qobject_cast<CDataSheetAutomation*>(doc->DataSheetObject()); }
+};
+
+TEST_F(DataSheetObjectTest, CellsOfTheDataSheetCountFromOne)
+{
+    ASSERT_TRUE(qobject_cast<CDataSheetAutomation*>(doc->DataSheetObject()));
+    EXPECT_EQ(doc->DataSheetObject(), doc->DataSheetObject());
+    EXPECT_EQ(sheet().LastRow(), 0);
+    EXPECT_EQ(sheet().LastColumn(), 0);
+
+    EXPECT_EQ(sheet().SetNumber(1, 1, 2.5), 0);
+    EXPECT_EQ(sheet().SetText(3, 2, "label"), 0);
+    EXPECT_EQ(sheet().SetNumber(16384, 256, -1), 0);
+    EXPECT_EQ(sheet().SetNumber(4, 1, std::nan("")), 0);
+    EXPECT_EQ(doc->GetCellNumber(0, 0), 2.5);
+    EXPECT_EQ(doc->GetCellText(1, 2), "label");
+    EXPECT_EQ(doc->GetCellNumber(255, 16383), -1);
+    EXPECT_EQ(sheet().LastRow(), 16384);
+    EXPECT_EQ(sheet().LastColumn(), 256);
+
+    struct Read {
+        int row, column;
+        double number;
+        const char* text;
+        int type;
+    } reads[] = {
+        {1, 1, 2.5, "2.5", 1}, {3, 2, 0, "label", 2}, {2, 2, 0, "", 0}, {4, 1, 0, "--", 2},
+        {0, 1, 0, "", 0},      {1, 0, 0, "", 0},      {16385, 1, 0, "", 0}, {1, 257, 0, "", 0},
+    };
+    for (const Read& r : reads) {
+        EXPECT_EQ(sheet().GetNumber(r.row, r.column), r.number) << r.row << "," << r.column;
+        EXPECT_EQ(sheet().GetText(r.row, r.column), r.text) << r.row << "," << r.column;
+        EXPECT_EQ(sheet().GetCellType(r.row, r.column), r.type) << r.row << "," << r.column;
+    }
+    // Writes outside the sheet change nothing; the row is tested first. Nothing is shown.
+    EXPECT_EQ(sheet().SetNumber(0, 1, 1), 20491);
+    EXPECT_EQ(sheet().SetText(16385, 300, "x"), 20491);
+    EXPECT_EQ(sheet().SetNumber(1, 257, 1), 20471);
+    EXPECT_EQ(sheet().SetColumnHeading(0, "x"), 20471);
+    EXPECT_EQ(doc->GetCellNumber(0, 0), 2.5);
+    EXPECT_TRUE(prompter.shown.empty());
+}
+
+TEST_F(DataSheetObjectTest, HeadingsAndTheShownSheet)
+{
+    EXPECT_EQ(sheet().GetColumnHeading(28), "AB");
+    EXPECT_EQ(sheet().SetColumnHeading(28, "AB\nWidth"), 0);
+    EXPECT_EQ(sheet().GetColumnHeading(28), "AB\nWidth");
+    EXPECT_EQ(sheet().GetColumnHeading(257), "");
+
+    EXPECT_EQ(sheet().ActiveSheet(), 1);
+    sheet().SetActiveSheet(2);
+    EXPECT_EQ(sheet().ActiveSheet(), 2);
+    EXPECT_EQ(doc->GetBook().activeSheet(), CWorksheetCells::kStatisticsSheet);
+    // A write lands on the Data sheet and brings it back, as every write of the worksheet does.
+    EXPECT_EQ(sheet().SetNumber(2, 1, 7), 0);
+    EXPECT_EQ(sheet().ActiveSheet(), 1);
+    EXPECT_EQ(doc->GetBook().number(CWorksheetCells::kDataSheet, 1, 0), 7);
+    sheet().SetActiveSheet(9);
+    EXPECT_EQ(sheet().ActiveSheet(), 1);
+    EXPECT_TRUE(doc->IsModified());
 }
 
 } // namespace

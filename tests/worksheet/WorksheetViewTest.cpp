@@ -5,6 +5,7 @@
 #include "worksheet/WorksheetDoc.h"
 #include "worksheet/WorksheetView.h"
 
+#include "analysis/MeasurementSink.h"
 #include "core/MacroState.h"
 #include "core/OptionTable.h"
 #include "framework/ChildFrame.h"
@@ -12,8 +13,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QFile>
+#include <QLineEdit>
 #include <QPointer>
 #include <QPrinter>
 #include <QScrollBar>
@@ -38,6 +41,14 @@ protected:
         savedRunner = CSheetWidget::DialogRunner();
         savedPrompt = CWorksheetView::PrintDialogPrompt();
         savedPreview = CWorksheetView::PreviewRunner();
+        makeWorksheet();
+        dir = testsupport::freshDir("wsview");
+    }
+    // A new worksheet in a window of its own, in place of the one there was.
+    void makeWorksheet()
+    {
+        CWorksheetView::ResetSheetMemory();
+        delete frame.data();
         doc = std::make_unique<CWorksheetDoc>();
         doc->columnLabels = [] { return std::vector<ColumnLabel>{{3, "Area", "mm^2"}}; };
         doc->OnNewDocument();
@@ -47,7 +58,6 @@ protected:
         frame->setWidget(view);
         frame->resize(800, 500);
         frame->show();
-        dir = testsupport::freshDir("wsview");
     }
     void TearDown() override
     {
@@ -180,6 +190,108 @@ TEST_F(WorksheetViewTest, TheFirstUserEditMarksTheWorksheetModifiedOnce)
     ASSERT_TRUE(userEdit(kData, 1, 0, "2"));
     EXPECT_EQ(titles.count(), 1);
     EXPECT_EQ(doc->GetTitle(), "Worksheet1 *");
+}
+
+TEST_F(WorksheetViewTest, WritesAfterTheProgramsOwnChangesStillMarkTheWorksheet)
+{
+    struct Case {
+        const char* name;
+        std::function<void()> before;
+    } const cases[] = {
+        {"nothing", [] {}},
+        {"a save", [&] { ASSERT_EQ(doc->SaveAs(dir + "/saved.xls", 4, 1), 0); }},
+        {"a look at the statistics", [&] {
+             showSheet(kStats);
+             showSheet(kData);
+         }},
+        {"two looks at the statistics", [&] {
+             for (int i = 0; i < 2; ++i) {
+                 showSheet(kStats);
+                 showSheet(kData);
+             }
+         }},
+        {"a print", [&] {
+             QPrinter printer;
+             printer.setOutputFormat(QPrinter::PdfFormat);
+             printer.setOutputFileName(dir + "/print.pdf");
+             view->PrintTo(printer);
+         }},
+        {"Format Cells", [&] {
+             CSheetWidget::DialogRunner() = [](QDialog&) { return int(QDialog::Rejected); };
+             run(34000);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        makeWorksheet();
+        IMeasurementSink* sink = doc->MeasurementSink();
+        ASSERT_NE(sink, nullptr);
+        ASSERT_EQ(doc->SaveAs(dir + "/start.xls", 4, 1), 0);
+        ASSERT_FALSE(doc->IsModified());
+        c.before();
+        ASSERT_FALSE(doc->IsModified());
+        // What a measurement run writes, and then what the user types.
+        EXPECT_EQ(sink->PutCellNumber(0, 83, 1.5), 0);
+        EXPECT_TRUE(doc->IsModified());
+        EXPECT_TRUE(doc->GetTitle().endsWith(" *")) << doc->GetTitle().toStdString();
+        ASSERT_EQ(doc->SaveAs(dir + "/start.xls", 4, 1), 0);
+        ASSERT_FALSE(doc->IsModified());
+        c.before();
+        ASSERT_TRUE(userEdit(kData, 84, 0, "2"));
+        EXPECT_TRUE(doc->IsModified());
+        EXPECT_TRUE(doc->GetTitle().endsWith(" *")) << doc->GetTitle().toStdString();
+    }
+}
+
+TEST_F(WorksheetViewTest, MeasuredValuesMarkTheWorksheetEvenWhileTheViewIsUpdating)
+{
+    IMeasurementSink* sink = doc->MeasurementSink();
+    ASSERT_NE(sink, nullptr);
+    struct Case {
+        const char* name;
+        std::function<int()> write;
+    } const cases[] = {
+        {"number", [&] { return sink->PutCellNumber(0, 5, 2.5); }},
+        {"text", [&] { return sink->PutCellText(1, 5, "--"); }},
+        {"cleared row", [&] {
+             sink->ClearRow(5);
+             return 0;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(doc->SaveAs(dir + "/start.xls", 4, 1), 0);
+        doc->setUpdating(true);
+        EXPECT_EQ(c.write(), 0);
+        doc->setUpdating(false);
+        EXPECT_TRUE(doc->IsModified());
+        EXPECT_TRUE(doc->GetTitle().endsWith(" *"));
+    }
+    // A write the cell interface refuses changes nothing.
+    ASSERT_EQ(doc->SaveAs(dir + "/start.xls", 4, 1), 0);
+    EXPECT_NE(sink->PutCellNumber(0, SheetModel::kRows, 1), 0);
+    EXPECT_FALSE(doc->IsModified());
+}
+
+TEST_F(WorksheetViewTest, AnEditThatAPrintCommitsMarksTheWorksheet)
+{
+    ASSERT_EQ(doc->SaveAs(dir + "/start.xls", 4, 1), 0);
+    QTableView* table = view->Sheet()->Table(kData);
+    const QModelIndex cell = table->model()->index(2, 1);
+    table->setCurrentIndex(cell);
+    table->edit(cell);
+    auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    if (!editor)
+        editor = table->findChild<QLineEdit*>();
+    ASSERT_NE(editor, nullptr);
+    editor->setText("7.25");
+    QPrinter printer;
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(dir + "/print.pdf");
+    view->PrintTo(printer);
+    EXPECT_EQ(doc->GetCellNumber(1, 2), 7.25);
+    EXPECT_TRUE(doc->IsModified());
+    EXPECT_TRUE(doc->GetTitle().endsWith(" *"));
 }
 
 TEST_F(WorksheetViewTest, TheStatisticsSheetRefusesEditsButTakesFormats)

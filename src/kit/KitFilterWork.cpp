@@ -1,0 +1,122 @@
+// The road between a bitmap and the working matrix of the filters.
+#include "KitFilterWork.h"
+
+#include <cstring>
+#include <opencv2/core/utility.hpp>
+
+#include <vector>
+
+namespace kit::detail {
+
+bool grayValues(const KitBitmap& b) { return isDeepGray(b) || (isPaletted(b.bitsPerPixel) && paletteIsRamp(b)); }
+
+bool directWork(const KitBitmap& b)
+{
+    return b.bitsPerPixel == 24 || (isDeepGray(b) && deepBits(b) == 16) || (b.bitsPerPixel == 8 && paletteIsRamp(b));
+}
+
+void toWork(const KitBitmap& b, Work& w)
+{
+    if (isDeepGray(b)) {
+        const int bits = deepBits(b);
+        w.maxValue = deepMax(bits);
+        w.m.create(b.height, b.width, CV_16UC1);
+        parallelRows(0, b.height, [&](int y) {
+            const std::uint8_t* row = b.row(y);
+            auto* d = w.m.ptr<std::uint16_t>(y);
+            for (int x = 0; x < b.width; ++x)
+                d[x] = std::uint16_t(rawToValue(readRaw(row, x, 16), bits));
+        });
+        return;
+    }
+    w.maxValue = 255;
+    if (grayValues(b)) {
+        w.m.create(b.height, b.width, CV_8UC1);
+        if (b.bitsPerPixel == 8) { // the ramp: indexes are the grey values
+            parallelRows(0, b.height, [&](int y) { std::memcpy(w.m.ptr(y), b.row(y), std::size_t(b.width)); });
+            return;
+        }
+        parallelRows(0, b.height, [&](int y) {
+            const std::uint8_t* row = b.row(y);
+            auto* d = w.m.ptr<std::uint8_t>(y);
+            for (int x = 0; x < b.width; ++x)
+                d[x] = b.palette[readRaw(row, x, b.bitsPerPixel)].red;
+        });
+        return;
+    }
+    w.m.create(b.height, b.width, CV_8UC3);
+    if (b.bitsPerPixel == 24) {
+        parallelRows(0, b.height, [&](int y) { std::memcpy(w.m.ptr(y), b.row(y), std::size_t(b.width) * 3); });
+        return;
+    }
+    parallelRows(0, b.height, [&](int y) {
+        std::vector<std::uint8_t> bgrx(std::size_t(b.width) * 4);
+        rowToBgrx(b, y, bgrx.data());
+        auto* d = w.m.ptr<std::uint8_t>(y);
+        for (int x = 0; x < b.width; ++x)
+            std::memcpy(d + 3 * x, &bgrx[std::size_t(x) * 4], 3);
+    });
+}
+
+// Writes the matrix back; paletted colour goes to the nearest entry of its own palette.
+void fromWork(KitBitmap& b, const Work& w)
+{
+    const int bpp = b.bitsPerPixel;
+    if (isDeepGray(b)) {
+        const int bits = deepBits(b);
+        parallelRows(0, b.height, [&](int y) {
+            std::uint8_t* row = b.row(y);
+            const auto* s = w.m.ptr<std::uint16_t>(y);
+            for (int x = 0; x < b.width; ++x)
+                writeRaw(row, x, 16, valueToRaw(s[x], bits));
+        });
+        return;
+    }
+    if (bpp == 8 && grayValues(b)) {
+        parallelRows(0, b.height, [&](int y) { std::memcpy(b.row(y), w.m.ptr(y), std::size_t(b.width)); });
+        return;
+    }
+    if (bpp == 24) {
+        parallelRows(0, b.height, [&](int y) { std::memcpy(b.row(y), w.m.ptr(y), std::size_t(b.width) * 3); });
+        return;
+    }
+    if (grayValues(b)) {
+        const int top = (1 << bpp) - 1;
+        parallelRows(0, b.height, [&](int y) {
+            std::uint8_t* row = b.row(y);
+            const auto* s = w.m.ptr<std::uint8_t>(y);
+            for (int x = 0; x < b.width; ++x)
+                writeRaw(row, x, bpp, std::uint32_t((s[x] * top + 127) / 255));
+        });
+        return;
+    }
+    if (bpp == 32) {
+        parallelRows(0, b.height, [&](int y) {
+            std::uint8_t* row = b.row(y);
+            const auto* s = w.m.ptr<std::uint8_t>(y);
+            for (int x = 0; x < b.width; ++x)
+                std::memcpy(row + x * 4, s + 3 * x, 3); // the fourth byte stays
+        });
+        return;
+    }
+    // RGB555 and paletted colour: the nearest entries of recent colours are remembered,
+    // one small cache per band of rows.
+    cv::parallel_for_(cv::Range(0, b.height), [&](const cv::Range& r) {
+        std::vector<std::uint32_t> keys(4096, 0xFFFFFFFFu), values(4096);
+        for (int y = r.start; y < r.end; ++y) {
+            std::uint8_t* row = b.row(y);
+            const auto* s = w.m.ptr<std::uint8_t>(y);
+            for (int x = 0; x < b.width; ++x) {
+                const KitColorRef c = KitRgb(s[3 * x + 2], s[3 * x + 1], s[3 * x]);
+                const std::size_t slot = (c * 2654435761u) >> 20;
+                if (keys[slot] != c) {
+                    keys[slot] = c;
+                    values[slot] = colorToRaw(b, c);
+                }
+                writeRaw(row, x, bpp, values[slot]);
+            }
+        }
+    });
+}
+
+} // namespace kit::detail
