@@ -45,6 +45,8 @@ public:
     virtual int RemoveLastPoint(CMeasurementContext& ctx, int row);
     virtual int PointAdded(CMeasurementContext& ctx);
     virtual int SetCount(int count);
+    // The counter SetCount sets; 0 for a measurement without one.
+    virtual int GetCount() const { return 0; }
     virtual int Compute(CMeasurementContext& ctx);
 
     // The value into the data sheet at (column, row); 0 or the sheet's message id.

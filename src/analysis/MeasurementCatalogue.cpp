@@ -270,6 +270,7 @@ public:
         m_counter = count;
         return 0;
     }
+    int GetCount() const override { return m_counter; }
 
 private:
     int m_counter = 0;

@@ -72,7 +72,7 @@ void CObjectMap::CollectBoundary(int index)
     const std::uint32_t* map = m_labels.get();
     // A set four-neighbour is always part of the same object, so the plane's bits tell
     // the boundary without touching the label rows around.
-    const KitBitmap* plane = m_document ? m_document->Plane(m_sourcePlane) : nullptr;
+    const KitBitmap* plane = sourceBits();
     if (plane && (plane->width != w || plane->height != h || !IsWholeRecord(*plane, 1)))
         plane = nullptr;
     auto set = [plane](int x, int y) { return (plane->row(y)[x >> 3] >> (7 - (x & 7))) & 1; };

@@ -272,10 +272,34 @@ int CObjectMap::allocateLabels()
 
 int CObjectMap::BuildFromOverlay(int planeIndex, bool fill, const KitRect* examined)
 {
-    KitBitmap* plane = m_document ? m_document->Plane(planeIndex) : nullptr;
+    m_sourcePlane = planeIndex;
+    m_ownPlane = nullptr;
+    return buildFrom(m_document ? m_document->Plane(planeIndex) : nullptr, fill, examined, true);
+}
+
+int CObjectMap::BuildFromPlane(const KitBitmap& plane, const KitRect* examined)
+{
+    if (m_document && (plane.width != m_document->Width() || plane.height != m_document->Height()))
+        return ReportError(kMsgInternal);
+    m_sourcePlane = -1;
+    // Such a plane holds its pixels inside the examined rectangle, and only that much of a
+    // large image is touched.
+    const int r = buildFrom(&plane, true, examined, false);
+    m_ownPlane = r == 0 ? &plane : nullptr;
+    return r;
+}
+
+const KitBitmap* CObjectMap::sourceBits() const
+{
+    if (m_ownPlane)
+        return m_ownPlane;
+    return m_document ? m_document->Plane(m_sourcePlane) : nullptr;
+}
+
+int CObjectMap::buildFrom(const KitBitmap* plane, bool fill, const KitRect* examined, bool wholePlane)
+{
     if (!plane || !IsWholeRecord(*plane, 1))
         return ReportError(kMsgNoMemory);
-    m_sourcePlane = planeIndex;
     m_width = plane->width;
     m_height = plane->height;
     m_examined = examined ? *examined : KitRect{0, 0, m_width, m_height};
@@ -287,10 +311,12 @@ int CObjectMap::BuildFromOverlay(int planeIndex, bool fill, const KitRect* exami
     if (const int r = allocateLabels())
         return r;
     if (fill && m_labels) {
-        for (int y = 0; y < m_height; ++y) {
+        const KitRect all{0, 0, m_width, m_height};
+        const KitRect& rc = wholePlane ? all : m_examined;
+        for (int y = rc.top; y < rc.bottom; ++y) {
             const std::uint8_t* row = plane->row(y);
             std::uint32_t* out = m_labels.get() + std::size_t(y) * std::size_t(m_width);
-            for (int x = 0; x < m_width; ++x)
+            for (int x = rc.left; x < rc.right; ++x)
                 out[x] = (row[x >> 3] >> (7 - (x & 7))) & 1;
         }
     }
@@ -371,7 +397,7 @@ void CObjectMap::addObjectPixels()
     const int span = rc.right - rc.left;
     std::vector<std::uint16_t> red(std::size_t(std::max(span, 1))), green(red.size()), blue(red.size());
     // Labelled pixels are the plane's set pixels: its runs lead straight to them.
-    const KitBitmap* plane = m_document->Plane(m_sourcePlane);
+    const KitBitmap* plane = sourceBits();
     if (plane && (plane->width != w || plane->height != h || !IsWholeRecord(*plane, 1)))
         plane = nullptr;
     std::vector<Run> runs, nextRuns;

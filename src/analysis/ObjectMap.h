@@ -59,10 +59,17 @@ public:
     int FindObjects(int planeIndex, bool countOnly, int* error);
     // Remembers the plane and makes the label map: zeros, or label 1 on every set pixel.
     int BuildFromOverlay(int planeIndex, bool fill, const KitRect* examined);
+    // Label 1 on every set pixel inside `examined` of a plane of the image's size that is not
+    // one of the image's own (a traced outline); the plane must outlive the labels.
+    int BuildFromPlane(const KitBitmap& plane, const KitRect* examined);
     int MeasureObjects(int count, int firstRow);
 
     bool HasLabels() const { return m_labels != nullptr; }
-    void FreeLabels() { m_labels.reset(); }
+    void FreeLabels()
+    {
+        m_labels.reset();
+        m_ownPlane = nullptr;
+    }
     std::uint32_t GetLabelAt(int x, int y) const;
     bool IsObjectAt(int x, int y) const;
     int GetObjectRowAt(int x, int y) const { return m_firstRow + int(GetLabelAt(x, y)) - 1; }
@@ -76,6 +83,7 @@ public:
     const std::uint32_t* Labels() const { return m_labels.get(); }
     bool NumbersDrawn() const { return m_numbersDrawn; }
     bool AxesDrawn() const { return m_axesDrawn; }
+    CMeasurementContext& MeasurementContext() const { return context(); }
 
     // The axis search of one object (index 0..count-1): boundary, major axis, minor axis
     // and volume. 0 or a message id.
@@ -86,6 +94,9 @@ public:
 
 private:
     CMeasurementContext& context() const;
+    int buildFrom(const KitBitmap* plane, bool fill, const KitRect* examined, bool wholePlane);
+    // The bits the labels were made from, for the tests of neighbours.
+    const KitBitmap* sourceBits() const;
     int allocateLabels();
     void addObjectPixels();
     int computeShapes();
@@ -114,6 +125,7 @@ private:
     std::vector<CObjectStatistics> m_records;
     int m_firstRow = -1;
     int m_sourcePlane = -1;
+    const KitBitmap* m_ownPlane = nullptr;
     int m_width = 0, m_height = 0;
     KitRect m_examined;
     bool m_filledFromPlane = false;

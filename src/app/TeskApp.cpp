@@ -34,6 +34,9 @@
 #include "framework/QuibToolBar.h"
 #include "framework/View.h"
 #include "framework/WidgetPrompter.h"
+#include "image/CalibrationClickMode.h"
+#include "image/CalibrationCommands.h"
+#include "image/ManualMeasureMode.h"
 #include "image/MeasureCommands.h"
 
 #include "image/Annotations.h"
@@ -334,6 +337,8 @@ int CTeskApp::InitializeSettings(const TeskCommandLineInfo&)
 {
     SetErrorTitle(kTextProductName);
     InitializeMeasurements();
+    InstallManualMeasurement();
+    InstallCalibrationModes();
     return 0;
 }
 
@@ -851,6 +856,8 @@ void CTeskApp::RegisterCommands()
         ui.SetCheck(Opt(IntOpt::CursorWindowShape) == ui.Id() - kCmdToolsCursorSquare);
     });
     OnCommand(kCmdMeasurementsSettings, [] { OpenMeasurementSettings(-1); });
+    OnCommand(kCmdImageCalibrateCopy, [this] { OnCopyCalibrationsCommand(*ImageTemplate()); },
+              [this](CCmdUI& ui) { ui.Enable(GetImageDocCount() >= 2); });
     OnCommand(kCmdViewGraph, [this] {
         if (GetPlotDoc())
             CApplication::Instance().HideGraph();

@@ -218,4 +218,6 @@ constexpr int kDialogHelpBase = 0x20000;
 
 void ShowDialogHelp(int templateId) { ShowHelpContext(kDialogHelpBase + templateId); }
 
+bool HasHelpHandler() { return bool(helpHandler()); }
+
 void KitDialogHelp(int helpId) { ShowHelpContext(0x21000 + helpId); }

@@ -63,3 +63,5 @@ void SetHelpHandler(std::function<void(int context)> handler);
 void ShowHelpContext(int context);
 // A dialog's help topic: context 0x20000 + the dialog's template id.
 void ShowDialogHelp(int templateId);
+// Whether the program has help to show (dialogs offer their Help button only then).
+bool HasHelpHandler();

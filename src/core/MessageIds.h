@@ -122,6 +122,10 @@ enum MessageId : int {
     kMsgObjectsNotMeasured = 20959,
     kMsgBadObjectNumber = 20989,
 
+    // Calibration commands and dialogs, and manual measurement
+    kMsgSameImageCalibrations = 20988,
+    kMsgEnterNumber = 27102,
+
     // The worksheet
     kMsgWorksheetNotCreated = 113,
     kMsgNotLegacyDataFile = 3020, // a result only
@@ -164,4 +168,8 @@ enum TextId : int {
     kTextHue = 20430,
     // Overlays
     kTextOverlay = 20973, // the label of overlay numbers in range messages
+    // Calibration: the chooser of Copy Calibrations
+    kTextCopyFrom = 3017,
+    kTextCopyTo = 3018,
+    kTextCopyCaption = 3019,
 };

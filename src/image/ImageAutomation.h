@@ -6,8 +6,9 @@
 // exists" once the image is closed. Families live in files of their own:
 // ImageAutomationFile.cpp (file, geometry, undo, printing), ImageAutomationFilters.cpp,
 // ImageAutomationColor.cpp, ImageAutomationAnnotations.cpp, ImageAutomationMeasure.cpp
-// (thresholds, objects, pixels, calibrated intensities), ImageAutomationOverlays.cpp (whole
-// planes, drawing and grids, filters, the fill).
+// (thresholds, objects, pixels, measuring clicks, calibrated intensities),
+// ImageAutomationCalibration.cpp, ImageAutomationOverlays.cpp (whole planes, drawing and
+// grids, filters, the fill).
 #include <QObject>
 #include <QVariant>
 
@@ -99,11 +100,30 @@ public:
     Q_INVOKABLE int GetPixelIntensity(int x, int y);
     Q_INVOKABLE int CountObjects(int overlay);
     Q_INVOKABLE int MeasureObjects(int overlay);
+    Q_INVOKABLE int SetDistanceUnits(const QString& units);
+    Q_INVOKABLE int SetAreaUnits(const QString& units);
+    Q_INVOKABLE int SetIntensityUnits(const QString& units);
+    Q_INVOKABLE int UncalibrateXY(const QString& distanceUnits, const QString& areaUnits);
+    Q_INVOKABLE int CalibrateTranslation(int x, int y, double calibratedX, double calibratedY,
+                                         const QString& distanceUnits, const QString& areaUnits);
+    Q_INVOKABLE int CalibrateScaling(double hardwareDistance, double calibratedDistance, const QString& distanceUnits,
+                                     const QString& areaUnits);
+    Q_INVOKABLE int CalibrateXYThreePoints(const QVariant& pixelPoints, const QVariant& calibratedPoints,
+                                           const QString& distanceUnits, const QString& areaUnits);
+    Q_INVOKABLE int CopyCalibrations(QObject* source);
+    Q_INVOKABLE int UncalibrateIntensity(const QString& units);
+    Q_INVOKABLE int CalibrateIntensity(double uncalibrated1, double uncalibrated2, double calibrated1,
+                                       double calibrated2, const QString& units);
+    Q_INVOKABLE int CalibrateIntensityFromWorksheet(int pixelColumn, int calibratedColumn, const QString& units);
     Q_INVOKABLE int GetNumberOfObjectAt(int x, int y);
     Q_INVOKABLE int EliminateObject(int number);
     Q_INVOKABLE int EliminateObjectAt(int x, int y);
     Q_INVOKABLE int Print();
     Q_INVOKABLE int TestFunc(int& value);
+    Q_INVOKABLE int MeasurementLeftClick(int x, int y);
+    Q_INVOKABLE int MeasurementRightClick(int x, int y);
+    Q_INVOKABLE int EndMeasurement();
+    Q_INVOKABLE int MeasurementBackspace();
     Q_INVOKABLE int DrawOnOverlay(int x, int y, int overlay, bool draw);
     Q_INVOKABLE int DrawLineOnOverlay(int x1, int y1, int x2, int y2, int overlay, bool draw);
     Q_INVOKABLE int ApplyOverlayGrid(int x1, int y1, int x2, int y2, int overlay, int width);

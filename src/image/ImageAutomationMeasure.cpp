@@ -1,8 +1,9 @@
-// The image object's thresholds, objects, pixel intensities and calibrated intensities: the
-// measuring commands and the document's calibration do the work.
+// The image object's thresholds, objects, pixel intensities, measuring clicks and calibrated
+// intensities: the measuring commands and the document's calibration do the work.
 #include "ImageAutomation.h"
 
 #include "ImageDoc.h"
+#include "ManualClickHandler.h"
 #include "MeasureCommands.h"
 
 int CImageAutomation::IntensityThreshold(int overlay, int count, const QVariant& left, const QVariant& right)
@@ -24,4 +25,9 @@ int CImageAutomation::GetNumberOfObjectAt(int x, int y) { return ::GetNumberOfOb
 int CImageAutomation::EliminateObject(int number) { return ::EliminateObject(m_doc, number); }
 int CImageAutomation::EliminateObjectAt(int x, int y) { return ::EliminateObjectAt(m_doc, x, y); }
 int CImageAutomation::TestFunc(int& value) { return ::TestFunc(&value); }
+
+int CImageAutomation::MeasurementLeftClick(int x, int y) { return ::MeasurementLeftClick(m_doc, x, y); }
+int CImageAutomation::MeasurementRightClick(int x, int y) { return ::MeasurementRightClick(m_doc, x, y); }
+int CImageAutomation::EndMeasurement() { return ::EndMeasurement(m_doc); }
+int CImageAutomation::MeasurementBackspace() { return ::MeasurementBackspace(m_doc); }
 double CImageAutomation::GetCalibratedIntensity(int pixelValue) { return m_doc.GetCalibratedIntensity(pixelValue); }

@@ -1,8 +1,10 @@
 #include "ImageDoc.h"
 
+#include "CalibrationCommands.h"
 #include "ImageAutomation.h"
 #include "ImagePropertiesDialog.h"
 #include "ImageViewHooks.h"
+#include "ManualClickHandler.h"
 
 #include "core/AppString.h"
 #include "core/ErrorReport.h"
@@ -197,6 +199,8 @@ bool CImageDoc::OnNewDocument()
     SetAutomationName(name.isEmpty() ? QStringLiteral("Image") : name);
     if (CImageViewHooks* v = ViewHooks())
         v->UpdateCursor();
+    if (!s_bDuplicating)
+        RetainCalibrationFromOtherImage(*this);
     return true;
 }
 
@@ -372,6 +376,7 @@ int CImageDoc::InstallLoadedImage(const QString& path, CTeskBitmap& loaded, cons
     UpdateDocument(imagedoc::UpdatePalette | imagedoc::UpdatePixels);
     SetModifiedFlag(false);
     m_pBitmap->SetModified(false);
+    RetainCalibrationFromOtherImage(*this);
     RefreshTitle();
     if (CImageViewHooks* v = ViewHooks())
         v->UpdateCursor();
@@ -608,6 +613,7 @@ void CImageDoc::OnCloseDocument()
 
 void CImageDoc::ForceClose()
 {
+    ManualClickHandler::Instance().DocumentClosing(*this);
     FreeContents();
     m_pPrintBitmap.reset();
     CTeskDocument::OnCloseDocument();
@@ -656,6 +662,7 @@ int CImageDoc::MakePermanent()
 void CImageDoc::RegisterCommands()
 {
     RegisterMeasureCommands();
+    RegisterCalibrationCommands();
     RegisterFilterCommands();
     RegisterColorCommands();
     RegisterOverlayCommands();

@@ -249,6 +249,7 @@ protected:
 
 private:
     void RegisterMeasureCommands();
+    void RegisterCalibrationCommands();
     void RegisterFilterCommands();
     void RegisterColorCommands();
     // One filter application: `iterations` kit calls under a cancellable progress scope.
@@ -288,6 +289,8 @@ private:
     void NoteSideFile(const QString& sideFile, int result);
     void SetNewImageSaveOptions();
 
+    // A duplicate is made as a new image but takes over no calibration.
+    static inline bool s_bDuplicating = false;
     bool m_bBusy = false;
     std::unique_ptr<CTeskBitmap> m_pBitmap;
     std::unique_ptr<CTeskBitmap> m_pPrintBitmap;

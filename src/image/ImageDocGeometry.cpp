@@ -209,7 +209,9 @@ int CImageDoc::ReplaceImage(const CTeskBitmap* source)
 CImageDoc* CImageDoc::Duplicate()
 {
     CDocTemplate* t = GetDocTemplate();
+    s_bDuplicating = true;
     auto* copy = t ? qobject_cast<CImageDoc*>(t->OpenDocumentFile(QString(), true)) : nullptr;
+    s_bDuplicating = false;
     if (!copy)
         return nullptr;
     int r = copy->CopyPlanesFrom(*this);

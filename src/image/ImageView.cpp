@@ -73,7 +73,9 @@ QRect spanning(const QPoint& a, const QPoint& b)
 
 KitRect toKit(const QRect& r) { return {r.left(), r.top(), r.right() + 1, r.bottom() + 1}; }
 
-int keyFlags(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers)
+} // namespace
+
+int ViewMouseFlags(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers)
 {
     int f = 0;
     if (buttons & Qt::LeftButton)
@@ -88,8 +90,6 @@ int keyFlags(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers)
         f |= viewmouse::Control;
     return f;
 }
-
-} // namespace
 
 // The scrolled client area. Everything it receives goes to its image view.
 class CImageScrollArea : public QAbstractScrollArea {
@@ -616,7 +616,7 @@ void CImageView::Draw(QPainter& painter, const QRect& clip)
 
 CViewMouse CImageView::MouseOf(const QPoint& client, Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers) const
 {
-    return {keyFlags(buttons, modifiers), client, ClientToImage(client)};
+    return {ViewMouseFlags(buttons, modifiers), client, ClientToImage(client)};
 }
 
 void CImageView::OnMousePress(QMouseEvent* e)

@@ -19,6 +19,9 @@ constexpr int MButton = 0x10;
 constexpr int DoubleClick = 0x100; // the press is the second of a double-click
 } // namespace viewmouse
 
+// The viewmouse bits of Qt's buttons and modifiers.
+int ViewMouseFlags(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers);
+
 struct CViewMouse {
     int flags = 0;  // viewmouse bits
     QPoint client;  // in the view's client area

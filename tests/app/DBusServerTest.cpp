@@ -604,6 +604,53 @@ TEST_F(DBusServerTest, ASecondCopyFindsTheNameTakenAndDoesNotServe)
     EXPECT_EQ(App("Test", {1}).arguments().value(0).toInt(), 0);
 }
 
+TEST_F(DBusServerTest, CalibrationsAndMeasuringClicksGoOverTheBus)
+{
+    const QString pa = PathOf(App("OpenImage", {WritePng(dir, "a.png", 30, 20)}));
+    const QString pb = PathOf(App("OpenImage", {WritePng(dir, "b.png", 30, 20)}));
+    const QString iface = QStringLiteral("Velmora.Image");
+    auto ints = [](QList<int> v) { return QVariant::fromValue(QDBusVariant(QVariant::fromValue(v))); };
+    auto doubles = [](QList<double> v) { return QVariant::fromValue(QDBusVariant(QVariant::fromValue(v))); };
+    QDBusMessage r = Call(client, pa, iface, "CalibrateXYThreePoints",
+                          {ints({0, 0, 10, 0, 0, 10}), doubles({0, 0, 5, 0, 0, 5}), "mm", "sq mm"});
+    ASSERT_EQ(r.type(), QDBusMessage::ReplyMessage) << r.errorMessage().toStdString();
+    EXPECT_EQ(r.arguments().value(0).toInt(), 0);
+    // Refusals come back as the call's error, with the text a box would show.
+    r = Call(client, pa, iface, "CalibrateXYThreePoints", {doubles({0, 0, 10, 0, 0, 10}), doubles({}), "", ""});
+    EXPECT_EQ(r.errorName(), CAutomationServer::kErrorName);
+    EXPECT_TRUE(r.errorMessage().startsWith("4041: ")) << r.errorMessage().toStdString();
+    r = Call(client, pb, iface, "CopyCalibrations", {Path(pa)});
+    EXPECT_EQ(r.arguments().value(0).toInt(), 0);
+    r = Call(client, pb, iface, "CopyCalibrations", {Path(pb)});
+    EXPECT_EQ(r.errorName(), CAutomationServer::kErrorName);
+    EXPECT_EQ(r.errorMessage(), "20988: " + StringTable::Get(20988));
+    r = Call(client, pa, iface, "CalibrateIntensity", {0.0, 255.0, 0.0, 1.0, "OD"});
+    EXPECT_EQ(r.arguments().value(0).toInt(), 0);
+
+    bool known = false;
+    CImageDoc* b = CImageAutomation::DocumentOf(server->ObjectAt(pb, &known));
+    ASSERT_TRUE(b);
+    EXPECT_DOUBLE_EQ(b->Calibration().Matrix()[0], 0.5);
+    EXPECT_EQ(b->Calibration().areaUnits, "sq mm");
+
+    App("DoNotCollectMeasurement", {2});
+    App("DoNotCollectMeasurement", {3});
+    ASSERT_EQ(App("CollectMeasurement", {6, "A"}).arguments().value(0).toInt(), 0); // Distance
+    for (const QPoint& p : {QPoint(0, 0), QPoint(6, 8)})
+        EXPECT_EQ(Call(client, pb, iface, "MeasurementLeftClick", {p.x(), p.y()}).arguments().value(0).toInt(), 0);
+    EXPECT_EQ(app->GetMouseMode(), 3);
+    auto* ws = qobject_cast<CWorksheetDoc*>(app->FindWorksheetDoc());
+    ASSERT_TRUE(ws);
+    EXPECT_DOUBLE_EQ(ws->GetCellNumber(0, 0), 5);
+    EXPECT_EQ(Call(client, pb, iface, "MeasurementBackspace").arguments().value(0).toInt(), 0);
+    EXPECT_FALSE(ws->IsCellNumber(0, 0));
+    EXPECT_EQ(Call(client, pb, iface, "MeasurementLeftClick", {0, 8}).arguments().value(0).toInt(), 0);
+    EXPECT_EQ(Call(client, pb, iface, "MeasurementRightClick", {29, 19}).arguments().value(0).toInt(), 0);
+    EXPECT_DOUBLE_EQ(ws->GetCellNumber(0, 0), 4);
+    EXPECT_EQ(Call(client, pb, iface, "EndMeasurement").arguments().value(0).toInt(), 0);
+    EXPECT_DOUBLE_EQ(ws->GetCellNumber(0, 0), 4);
+}
+
 TEST(DBusActivation, TheFileStartsTheProgramForAutomation)
 {
     ASSERT_EQ(CAutomationServer::WriteActivationFile("/opt/velmora/bin/tesk"), 0);

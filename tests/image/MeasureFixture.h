@@ -56,20 +56,7 @@ protected:
     static void Flush() { testsupport::FlushEvents(); }
     static MeasurementCatalogue& Catalogue() { return TheMeasurementContext().Catalogue(); }
     // Selects catalogue entries into columns 0, 1, 2, ... in the order given.
-    static void Select(std::initializer_list<int> entries)
-    {
-        MeasurementCatalogue& cat = Catalogue();
-        for (int i = 0; i < cat.Count(); ++i) {
-            cat[i].selected = false;
-            cat[i].column = -1;
-        }
-        int column = 0;
-        for (int e : entries) {
-            cat[e].selected = true;
-            cat[e].column = column++;
-        }
-        MaxTraceKind(TheMeasurementContext());
-    }
+    static void Select(std::initializer_list<int> entries) { SelectMeasurements(entries); }
     CImageDoc* NewImage() { return qobject_cast<CImageDoc*>(app->ImageTemplate()->OpenDocumentFile(QString())); }
     static void Grey(CImageDoc* doc, int x0, int y0, int x1, int y1, int v)
     {

@@ -61,12 +61,7 @@ protected:
     void SetUp() override
     {
         testsupport::clearSettings();
-        app = std::make_unique<CTeskApp>();
-        MacroSupport::InstallDocuments(*app);
-        ASSERT_TRUE(app->InitInstance(startArgs));
-        MacroSupport::InstallHooks(*app);
-        frame = app->MainFrame();
-        router = frame->Router();
+        ASSERT_TRUE(StartProgram());
         dir = testsupport::freshDir("macro");
     }
     void TearDown() override
@@ -100,8 +95,8 @@ protected:
         f.write(code.toUtf8());
         return path;
     }
-    // Ends this program without saving anything and starts a fresh one for the same user;
-    // `stopped` runs while no program is up.
+    // Ends this program without saving anything and starts a fresh one for the same user
+    // (same settings); `stopped` runs while no program is up.
     bool RestartProgram(const std::function<void()>& stopped = {})
     {
         for (CDocument* d : app->DocManager().Documents()) {
@@ -116,14 +111,7 @@ protected:
         Flush();
         if (stopped)
             stopped();
-        app = std::make_unique<CTeskApp>();
-        MacroSupport::InstallDocuments(*app);
-        if (!app->InitInstance(startArgs))
-            return false;
-        MacroSupport::InstallHooks(*app);
-        frame = app->MainFrame();
-        router = frame->Router();
-        return true;
+        return StartProgram();
     }
     CMacroDoc* NewMacro(const QString& code = QString())
     {
@@ -143,6 +131,18 @@ protected:
     }
     static CMacroView* ViewOf(CMacroDoc* doc) { return qobject_cast<CMacroView*>(doc->GetFirstView()); }
     bool Enabled(int id) { return router->Query(id).IsEnabled(); }
+    // A program for the fixture's user, with the macro documents and hooks.
+    bool StartProgram()
+    {
+        app = std::make_unique<CTeskApp>();
+        MacroSupport::InstallDocuments(*app);
+        if (!app->InitInstance(startArgs))
+            return false;
+        MacroSupport::InstallHooks(*app);
+        frame = app->MainFrame();
+        router = frame->Router();
+        return true;
+    }
 
     QStringList startArgs{"tesk"};
     ScriptedPrompter prompter;

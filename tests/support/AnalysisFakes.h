@@ -3,6 +3,8 @@
 #include "analysis/Calibration.h"
 #include "analysis/LineWalk.h"
 #include "analysis/MeasuredImage.h"
+#include "analysis/Measurement.h"
+#include "analysis/MeasurementCatalogue.h"
 #include "analysis/MeasurementSink.h"
 
 #include <QStringList>
@@ -12,6 +14,23 @@
 #include <random>
 #include <string>
 #include <vector>
+
+// Only these catalogue entries are collected, in columns 0, 1, 2, ... in the order given,
+// and the trace kind follows.
+inline void SelectMeasurements(std::initializer_list<int> entries, CMeasurementContext& ctx = TheMeasurementContext())
+{
+    MeasurementCatalogue& cat = ctx.Catalogue();
+    for (int i = 0; i < cat.Count(); ++i) {
+        cat[i].selected = false;
+        cat[i].column = -1;
+    }
+    int column = 0;
+    for (int e : entries) {
+        cat[e].selected = true;
+        cat[e].column = column++;
+    }
+    MaxTraceKind(ctx);
+}
 
 inline KitBitmap MakeRecord(int width, int height, int bpp)
 {
@@ -84,6 +103,7 @@ public:
             it = it->first.second == row ? cells.erase(it) : std::next(it);
         clearedRows.push_back(row);
     }
+    void ClearCell(int column, int row) override { cells.erase({column, row}); }
     void ScrollToRow(int row) override { scrolledTo = row; }
     int GetColumnLength(int column) const override
     {
