@@ -3,11 +3,14 @@
 #include "Calibration.h"
 #include "MeasuredImage.h"
 #include "ObjectMap.h"
+#include "PlaneRuns.h"
 #include "Volume.h"
 
 #include "core/ErrorReport.h"
 #include "core/MessageIds.h"
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdlib>
 #include <numbers>
@@ -52,41 +55,47 @@ bool IsAngleInWindow(double angle, double lower, double upper)
         || (lower - 180 <= angle && angle <= upper - 180);
 }
 
-void CObjectMap::prefetchLabels(int index) const
-{
-    if (!m_labels || index < 0 || std::size_t(index) >= m_records.size())
-        return;
-    const CObjectStatistics& s = m_records[std::size_t(index)];
-    const std::uint32_t* map = m_labels.get();
-    for (int y = s.minY; y <= s.maxY && y < m_height; ++y)
-        for (int x = s.minX; x <= s.maxX && x < m_width; x += 16)
-            __builtin_prefetch(map + std::size_t(y) * std::size_t(m_width) + std::size_t(x));
-}
-
 void CObjectMap::CollectBoundary(int index)
 {
     m_boundary.clear();
     const CObjectStatistics& s = m_records[std::size_t(index)];
+    const KitBitmap* plane = m_labels ? labelledPixels() : nullptr;
+    if (!plane)
+        return;
     const auto label = std::uint32_t(index + 1);
-    const int w = m_width, h = m_height;
-    const std::uint32_t* map = m_labels.get();
-    // A set four-neighbour is always part of the same object, so the plane's bits tell
-    // the boundary without touching the label rows around.
-    const KitBitmap* plane = m_document ? m_document->Plane(m_sourcePlane) : nullptr;
-    if (plane && (plane->width != w || plane->height != h || !IsWholeRecord(*plane, 1)))
-        plane = nullptr;
-    auto set = [plane](int x, int y) { return (plane->row(y)[x >> 3] >> (7 - (x & 7))) & 1; };
-    for (int y = s.minY; y <= s.maxY && y < h; ++y) {
-        const std::uint32_t* row = map + std::size_t(y) * std::size_t(w);
-        for (int x = s.minX; x <= s.maxX && x < w; ++x) {
-            if (row[x] != label)
+    const int w = m_width, h = m_height, bytes = (w + 7) / 8;
+    const int x0 = std::max(s.minX, 0), x1 = std::min(s.maxX + 1, w);
+    std::vector<PlaneRun> runs;
+    for (int y = std::max(s.minY, 0); y <= s.maxY && y < h; ++y) {
+        const std::uint8_t* row = plane->row(y);
+        FindPlaneRuns(row, bytes, x0, x1, runs);
+        const std::uint32_t* labels = m_labels.get() + std::size_t(y) * std::size_t(w);
+        // A set four-neighbour always belongs to the same object, so within a run only
+        // the rows above and below tell the boundary; the run's ends and the image's
+        // border always are.
+        const bool borderRow = y == 0 || y == h - 1;
+        const std::uint8_t* above = borderRow ? nullptr : plane->row(y - 1);
+        const std::uint8_t* below = borderRow ? nullptr : plane->row(y + 1);
+        for (const PlaneRun& run : runs) {
+            if (labels[run.x0] != label)
                 continue;
-            const bool border = x == 0 || y == 0 || x == w - 1 || y == h - 1;
-            const bool exposed = border
-                || (plane ? !set(x - 1, y) || !set(x + 1, y) || !set(x, y - 1) || !set(x, y + 1)
-                          : row[x - 1] != label || row[x + 1] != label || row[x - w] != label || row[x + w] != label);
-            if (exposed)
-                m_boundary.push_back({x, y});
+            // The image's first and last columns are the ends of the runs that reach them.
+            for (int base = run.x0; base < run.x1; base += 64) {
+                const int valid = std::min(64, run.x1 - base);
+                std::uint64_t exposed = borderRow ? ~std::uint64_t(0)
+                                                  : ~(PlaneBits(above, bytes, base) & PlaneBits(below, bytes, base));
+                if (base == run.x0)
+                    exposed |= std::uint64_t(1) << 63;
+                if (base + valid == run.x1)
+                    exposed |= std::uint64_t(1) << (64 - valid);
+                if (valid < 64)
+                    exposed &= ~(~std::uint64_t(0) >> valid);
+                while (exposed) {
+                    const int k = std::countl_zero(exposed);
+                    exposed &= ~(std::uint64_t(1) << (63 - k));
+                    m_boundary.push_back({base + k, y});
+                }
+            }
         }
     }
 }
@@ -108,9 +117,60 @@ int CObjectMap::FindAxes(int index)
     if (!r)
         r = findMinorAxis(index);
     m_boundary.clear();
-    m_boundary.shrink_to_fit();
     return r;
 }
+
+namespace {
+
+std::int64_t cross(const CIntPoint& o, const CIntPoint& a, const CIntPoint& b)
+{
+    return std::int64_t(a.x - o.x) * (b.y - o.y) - std::int64_t(a.y - o.y) * (b.x - o.x);
+}
+
+std::int64_t squaredLength(const CIntPoint& a, const CIntPoint& b)
+{
+    const std::int64_t dx = a.x - b.x, dy = a.y - b.y;
+    return dx * dx + dy * dy;
+}
+
+// The first longest chord between points given in raster order (sorted by y, then x):
+// only corners of their convex hull can end one, and every corner is kept, so the first
+// longest pair among the corners is the first among all points.
+void LongestChord(const std::vector<CIntPoint>& p, std::vector<int>& hull, std::size_t* first, std::size_t* second)
+{
+    *first = *second = 0;
+    const std::size_t n = p.size();
+    // Raster order is already the monotone chain's order.
+    hull.clear();
+    const auto chain = [&](auto begin, auto end) {
+        const std::size_t base = hull.size();
+        for (auto k = begin; k != end; ++k) {
+            while (hull.size() >= base + 2
+                   && cross(p[std::size_t(hull[hull.size() - 2])], p[std::size_t(hull.back())], p[std::size_t(*k)]) <= 0)
+                hull.pop_back();
+            hull.push_back(*k);
+        }
+    };
+    std::vector<int> order(n);
+    for (std::size_t k = 0; k < n; ++k)
+        order[k] = int(k);
+    chain(order.begin(), order.end());
+    chain(order.rbegin(), order.rend());
+    std::sort(hull.begin(), hull.end());
+    hull.erase(std::unique(hull.begin(), hull.end()), hull.end());
+    std::int64_t best = 0;
+    for (std::size_t a = 0; a < hull.size(); ++a)
+        for (std::size_t b = a + 1; b < hull.size(); ++b) {
+            const std::int64_t d = squaredLength(p[std::size_t(hull[a])], p[std::size_t(hull[b])]);
+            if (d > best) {
+                best = d;
+                *first = std::size_t(hull[a]);
+                *second = std::size_t(hull[b]);
+            }
+        }
+}
+
+} // namespace
 
 int CObjectMap::findMajorAxis(int index)
 {
@@ -118,29 +178,37 @@ int CObjectMap::findMajorAxis(int index)
     const std::vector<CIntPoint>& p = m_boundary;
     const std::size_t n = p.size();
     const int step = pairStep(n);
-    const double* __restrict px = m_boundaryX.data();
-    const double* __restrict py = m_boundaryY.data();
-    double* __restrict dist = m_scratch.data();
-    double best = 0; // squared lengths are whole numbers, exact in doubles
     std::size_t bi = 0, bj = 0;
-    for (std::size_t i = 0; i < n; i += std::size_t(step)) {
-        if (n > 20 && !reportProgress(int(i), int(n), kProgressMajor, index))
+    if (step == 1) {
+        if (n > 20 && !reportProgress(0, int(n), kProgressMajor, index))
             return ReportError(kMsgCancelled);
-        const double xi = px[i], yi = py[i];
-        double longest = 0;
-        for (std::size_t j = i + 1; j < n; j += std::size_t(step)) {
-            const double dx = xi - px[j], dy = yi - py[j];
-            dist[j] = dx * dx + dy * dy;
-            longest = dist[j] > longest ? dist[j] : longest;
-        }
-        // Only a strictly longer chord replaces the best: the first pair met keeps a tie.
-        if (longest > best) {
-            std::size_t j = i + 1;
-            while (dist[j] != longest)
-                j += std::size_t(step);
-            best = longest;
-            bi = i;
-            bj = j;
+        LongestChord(p, m_hull, &bi, &bj);
+    } else {
+        // Every step-th point against the points one past them: the pairs no longer all
+        // meet, so the hull cannot stand in for them.
+        const double* __restrict px = m_boundaryX.data();
+        const double* __restrict py = m_boundaryY.data();
+        double* __restrict dist = m_scratch.data();
+        double best = 0; // squared lengths are whole numbers, exact in doubles
+        for (std::size_t i = 0; i < n; i += std::size_t(step)) {
+            if (!reportProgress(int(i), int(n), kProgressMajor, index))
+                return ReportError(kMsgCancelled);
+            const double xi = px[i], yi = py[i];
+            double longest = 0;
+            for (std::size_t j = i + 1; j < n; j += std::size_t(step)) {
+                const double dx = xi - px[j], dy = yi - py[j];
+                dist[j] = dx * dx + dy * dy;
+                longest = dist[j] > longest ? dist[j] : longest;
+            }
+            // Only a strictly longer chord replaces the best: the first pair met keeps a tie.
+            if (longest > best) {
+                std::size_t j = i + 1;
+                while (dist[j] != longest)
+                    j += std::size_t(step);
+                best = longest;
+                bi = i;
+                bj = j;
+            }
         }
     }
     if (n) {
@@ -173,7 +241,8 @@ int CObjectMap::findMinorAxis(int index)
     std::int64_t best = 0;
     // Each boundary pixel serves the first chord offered to it; pixels are unique, so
     // their indexes stand for their coordinates.
-    std::vector<char> used(n, 0);
+    m_used.assign(n, 0);
+    std::uint8_t* used = m_used.data();
     // 3 inside, 1 too close to an edge to tell without the angle, 0 outside. Plain
     // pointers that cannot alias let the judging loop run on vectors.
     m_verdict.assign(n, 0);

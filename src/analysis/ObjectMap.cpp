@@ -4,15 +4,18 @@
 #include "MeasuredImage.h"
 #include "MeasurementCatalogue.h"
 #include "MeasurementSink.h"
+#include "PlaneRuns.h"
 
 #include "core/ErrorReport.h"
 #include "core/MessageFormat.h"
 #include "core/MessageIds.h"
 #include "core/OptionTable.h"
 #include "core/StringTable.h"
+#include "kit/Kit.h"
 #include "pixels/ColorArithmetic.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <sys/mman.h>
 
@@ -23,11 +26,6 @@ constexpr int kProgressAdding = 4050;
 constexpr int kProgressStoring = 20845;
 constexpr int kProgressNumbers = 20509;
 constexpr int kProgressAxes = 20025;
-
-struct Run {
-    int x0, x1; // x1 exclusive
-    std::uint32_t label;
-};
 
 // Union-find over provisional labels in which a root is always the smallest label of its
 // set, so that roots come in raster order of their objects' first pixels.
@@ -57,59 +55,10 @@ struct Equivalences {
     }
 };
 
-std::uint64_t loadWord(const std::uint8_t* row, int byteIndex, int bytesInRow)
-{
-    std::uint64_t w = 0;
-    if (byteIndex + 8 <= bytesInRow) {
-        std::memcpy(&w, row + byteIndex, 8);
-        return __builtin_bswap64(w);
-    }
-    for (int i = 0; i < 8; ++i)
-        w = (w << 8) | (byteIndex + i < bytesInRow ? row[byteIndex + i] : 0);
-    return w;
-}
-
-// The runs of set pixels of one packed row, within the width.
-void findRuns(const std::uint8_t* row, int width, std::vector<Run>& runs)
-{
-    runs.clear();
-    const int bytes = (width + 7) / 8;
-    bool inRun = false;
-    int start = 0;
-    for (int base = 0; base < width; base += 64) {
-        std::uint64_t bits = loadWord(row, base / 8, bytes);
-        const int valid = std::min(64, width - base);
-        if (valid < 64)
-            bits &= ~std::uint64_t(0) << (64 - valid);
-        if (!inRun && bits == 0)
-            continue;
-        if (inRun && bits == ~std::uint64_t(0))
-            continue;
-        int pos = 0;
-        while (pos < 64) {
-            if (!inRun) {
-                if (bits == 0)
-                    break;
-                const int z = __builtin_clzll(bits);
-                pos += z;
-                bits <<= z;
-                inRun = true;
-                start = base + pos;
-            } else {
-                const std::uint64_t inv = ~bits;
-                const int o = inv == 0 ? 64 - pos : std::min(__builtin_clzll(inv), 64 - pos);
-                pos += o;
-                bits = o >= 64 ? 0 : bits << o;
-                if (pos < 64) {
-                    inRun = false;
-                    runs.push_back({start, base + pos, 0});
-                }
-            }
-        }
-    }
-    if (inRun)
-        runs.push_back({start, width, 0});
-}
+struct LabelledRun {
+    int x0, x1;
+    std::uint32_t label;
+};
 
 } // namespace
 
@@ -123,33 +72,40 @@ int LabelPlane(const KitBitmap& plane, std::uint32_t* labels, std::uint32_t* cou
     if (!IsWholeRecord(plane, 1))
         return ReportError(kMsgNoMemory);
     Equivalences eq;
-    std::vector<Run> previous, current;
+    std::vector<PlaneRun> runs;
+    std::vector<std::uint32_t> previousLabels, currentLabels;
+    std::vector<PlaneRun> previous;
+    const int bytes = (w + 7) / 8;
     try {
         // A new label needs a run touching no earlier one, so at most a quarter of the
         // pixels get one; the reservation is only committed as labels are given out.
         eq.parent.reserve((std::size_t(w) + 1) / 2 * ((std::size_t(h) + 1) / 2) + 2);
         eq.parent.push_back(0);
-        previous.reserve(std::size_t(w / 2 + 1));
-        current.reserve(std::size_t(w / 2 + 1));
+        for (auto* v : {&runs, &previous})
+            v->reserve(std::size_t(w / 2 + 1));
+        for (auto* v : {&previousLabels, &currentLabels})
+            v->reserve(std::size_t(w / 2 + 1));
     } catch (const std::bad_alloc&) {
         return ReportError(kMsgNoMemory);
     }
-    const QString progressText = progress ? StringTable::Get(kProgressDiscerning) : QString();
     try {
         for (int y = 0; y < h; ++y) {
-            if (progress && y > 0 && y % 5 == 0 && !progress(y, h, progressText))
+            if (y > 0 && y % 5 == 0
+                && !OfferProgress(progress, y, h, [] { return StringTable::Get(kProgressDiscerning); }))
                 return kMsgCancelled;
-            findRuns(plane.row(y), w, current);
+            FindPlaneRuns(plane.row(y), bytes, 0, w, runs);
+            currentLabels.clear();
             std::size_t j = 0;
             std::uint32_t* out = labels + std::size_t(y) * std::size_t(w);
-            for (Run& r : current) {
+            int written = 0;
+            for (const PlaneRun& r : runs) {
                 // Runs of the row above that touch this one, corners included.
                 while (j < previous.size() && previous[j].x1 < r.x0)
                     ++j;
                 std::uint32_t label = 0;
                 std::size_t k = j;
                 while (k < previous.size() && previous[k].x0 <= r.x1) {
-                    label = label ? eq.unite(label, previous[k].label) : eq.find(previous[k].label);
+                    label = label ? eq.unite(label, previousLabels[k]) : eq.find(previousLabels[k]);
                     ++k;
                 }
                 // The last touching run may also touch the next run of this row.
@@ -159,10 +115,15 @@ int LabelPlane(const KitBitmap& plane, std::uint32_t* labels, std::uint32_t* cou
                     label = std::uint32_t(eq.parent.size());
                     eq.parent.push_back(label);
                 }
-                r.label = label;
+                currentLabels.push_back(label);
+                // Every pixel is written, so that a map used before needs no clearing.
+                std::fill(out + written, out + r.x0, 0u);
                 std::fill(out + r.x0, out + r.x1, label);
+                written = r.x1;
             }
-            std::swap(previous, current);
+            std::fill(out + written, out + w, 0u);
+            std::swap(previous, runs);
+            std::swap(previousLabels, currentLabels);
         }
     } catch (const std::bad_alloc&) {
         return ReportError(kMsgNoMemory);
@@ -178,9 +139,9 @@ int LabelPlane(const KitBitmap& plane, std::uint32_t* labels, std::uint32_t* cou
     // A run carries one label throughout, so only the runs are rewritten.
     const std::uint32_t* table = t.data();
     for (int y = 0; y < h; ++y) {
-        findRuns(plane.row(y), w, current);
+        FindPlaneRuns(plane.row(y), bytes, 0, w, runs);
         std::uint32_t* out = labels + std::size_t(y) * std::size_t(w);
-        for (const Run& r : current)
+        for (const PlaneRun& r : runs)
             std::fill(out + r.x0, out + r.x1, table[out[r.x0]]);
     }
     return 0;
@@ -225,12 +186,10 @@ void CObjectMap::SetDocument(IMeasuredImage* document)
 
 bool CObjectMap::reportProgress(int position, int range, int textId, int index) const
 {
-    if (!m_progress)
-        return true;
-    QString text = StringTable::Get(textId);
-    if (index >= 0)
-        text = FormatMessageText(text, {index + 1, m_objectCount});
-    return m_progress(position, range, text);
+    return OfferProgress(m_progress, position, range, [&] {
+        const QString text = StringTable::Get(textId);
+        return index >= 0 ? FormatMessageText(text, {index + 1, m_objectCount}) : text;
+    });
 }
 
 void LabelMapDeleter::operator()(std::uint32_t* p) const
@@ -258,12 +217,27 @@ LabelMapPtr AllocateLabelMap(std::size_t count)
     return LabelMapPtr(static_cast<std::uint32_t*>(std::calloc(count, sizeof(std::uint32_t))), LabelMapDeleter{bytes, false});
 }
 
-int CObjectMap::allocateLabels()
+void CObjectMap::FreeLabels()
 {
-    m_labels.reset();
+    m_labelBitsFresh = false;
+    if (m_labels)
+        m_spareLabels = std::move(m_labels);
+}
+
+int CObjectMap::allocateLabels(LabelStart start)
+{
     const std::size_t n = std::size_t(m_width) * std::size_t(m_height);
+    FreeLabels();
     if (n == 0)
         return 0;
+    // A map of the same size is taken again: a fresh one costs a page fault per page.
+    if (m_spareLabels && m_spareLabels.get_deleter().bytes == n * sizeof(std::uint32_t)) {
+        m_labels = std::move(m_spareLabels);
+        if (start == LabelStart::Zeros)
+            std::memset(m_labels.get(), 0, n * sizeof(std::uint32_t));
+        return 0;
+    }
+    m_spareLabels.reset();
     m_labels = AllocateLabelMap(n);
     if (!m_labels)
         return ReportError(kMsgNoMemory);
@@ -271,6 +245,11 @@ int CObjectMap::allocateLabels()
 }
 
 int CObjectMap::BuildFromOverlay(int planeIndex, bool fill, const KitRect* examined)
+{
+    return buildFromOverlay(planeIndex, fill ? LabelStart::Fill : LabelStart::Zeros, examined);
+}
+
+int CObjectMap::buildFromOverlay(int planeIndex, LabelStart start, const KitRect* examined)
 {
     KitBitmap* plane = m_document ? m_document->Plane(planeIndex) : nullptr;
     if (!plane || !IsWholeRecord(*plane, 1))
@@ -283,15 +262,15 @@ int CObjectMap::BuildFromOverlay(int planeIndex, bool fill, const KitRect* exami
     m_examined.right = std::clamp(m_examined.right, m_examined.left, m_width);
     m_examined.top = std::clamp(m_examined.top, 0, m_height);
     m_examined.bottom = std::clamp(m_examined.bottom, m_examined.top, m_height);
-    m_filledFromPlane = fill;
-    if (const int r = allocateLabels())
+    m_filledFromPlane = start == LabelStart::Fill;
+    if (const int r = allocateLabels(start))
         return r;
-    if (fill && m_labels) {
+    if (start == LabelStart::Fill && m_labels) {
         for (int y = 0; y < m_height; ++y) {
             const std::uint8_t* row = plane->row(y);
             std::uint32_t* out = m_labels.get() + std::size_t(y) * std::size_t(m_width);
             for (int x = 0; x < m_width; ++x)
-                out[x] = (row[x >> 3] >> (7 - (x & 7))) & 1;
+                out[x] = PlaneBit(row, x);
         }
     }
     return 0;
@@ -301,7 +280,7 @@ int CObjectMap::FindObjects(int planeIndex, bool countOnly, int* error)
 {
     *error = 0;
     CMeasurementContext& ctx = context();
-    if (int r = BuildFromOverlay(planeIndex, false, nullptr)) {
+    if (int r = buildFromOverlay(planeIndex, LabelStart::Labelled, nullptr)) {
         *error = r;
         return -1;
     }
@@ -360,82 +339,195 @@ int CObjectMap::MeasureObjects(int count, int firstRow)
     return r;
 }
 
+const KitBitmap* CObjectMap::labelledPixels()
+{
+    const KitBitmap* plane = m_document ? m_document->Plane(m_sourcePlane) : nullptr;
+    if (plane && plane->width == m_width && plane->height == m_height && IsWholeRecord(*plane, 1))
+        return plane;
+    // Without the plane its bits come from the labels: a labelled four-neighbour of a
+    // labelled pixel always belongs to the same object.
+    if (!m_labels)
+        return nullptr;
+    if (m_labelBitsFresh)
+        return &m_labelBits;
+    KitCreateBitmap(&m_labelBits, 0, m_width, m_height, 1);
+    if (!IsWholeRecord(m_labelBits, 1))
+        return nullptr;
+    m_labelBitsFresh = true;
+    for (int y = 0; y < m_height; ++y) {
+        const std::uint32_t* row = m_labels.get() + std::size_t(y) * std::size_t(m_width);
+        std::uint8_t* bits = m_labelBits.row(y);
+        for (int x = 0; x < m_width; ++x)
+            if (row[x])
+                bits[x >> 3] |= std::uint8_t(0x80 >> (x & 7));
+    }
+    return &m_labelBits;
+}
+
+namespace {
+
+constexpr std::uint8_t kDiagonal[16] = {2, 1, 1, 1, 1, 0, 1, 0, 1, 1, 0, 0, 1, 0, 0, 0};
+constexpr std::uint8_t kHorizontal[16] = {0, 0, 1, 0, 0, 0, 0, 0, 1, 0, 2, 1, 0, 0, 1, 0};
+constexpr std::uint8_t kVertical[16] = {0, 1, 0, 0, 1, 2, 0, 1, 0, 0, 0, 0, 0, 1, 0, 0};
+
+// sum of x^2 for x = 0 .. m (0 for m < 0).
+std::uint64_t sumOfSquares(std::int64_t m)
+{
+    if (m < 0)
+        return 0;
+    const auto u = std::uint64_t(m);
+    return u * (u + 1) * (2 * u + 1) / 6;
+}
+
+// The counts a run of pixels a .. b - 1 of row y adds to its object's record: every pixel
+// of a run has the same label, so the sums have closed forms, and a pixel inside the run
+// has its left and right neighbours, which leaves only the rows above and below to count.
+struct RunRows {
+    const std::uint8_t* row;
+    const std::uint8_t* above; // null on the first row
+    const std::uint8_t* below; // null on the last row
+    int bytes, width;
+};
+
+void addRunShape(CObjectStatistics& s, const RunRows& rows, int y, int a, int b)
+{
+    const int n = b - a;
+    const std::uint64_t xs = std::uint64_t(std::int64_t(a) + b - 1) * std::uint64_t(n) / 2;
+    const auto uy = std::uint64_t(y);
+    s.pixelCount += std::uint32_t(n);
+    s.sumX += xs;
+    s.sumY += uy * std::uint64_t(n);
+    s.sumXX += sumOfSquares(b - 1) - sumOfSquares(a - 1);
+    s.sumYY += uy * uy * std::uint64_t(n);
+    s.sumXY += uy * xs;
+    s.minX = std::min(s.minX, a);
+    s.maxX = std::max(s.maxX, b - 1);
+    s.minY = std::min(s.minY, y);
+    s.maxY = std::max(s.maxY, y);
+
+    // Four-neighbour codes: left 8, below 4, right 2, above 1. A run cut by the examined
+    // rectangle still has its neighbours beyond the cut.
+    const auto vertical = [&](int x) {
+        return (rows.below && PlaneBit(rows.below, x) ? 4 : 0) | (rows.above && PlaneBit(rows.above, x) ? 1 : 0);
+    };
+    const bool left = a > 0 && PlaneBit(rows.row, a - 1);
+    const bool right = b < rows.width && PlaneBit(rows.row, b);
+    unsigned h = 0, v = 0, d = 0;
+    const auto add = [&](int code) {
+        h += kHorizontal[code];
+        v += kVertical[code];
+        d += kDiagonal[code];
+    };
+    if (n == 1) {
+        add((left ? 8 : 0) | (right ? 2 : 0) | vertical(a));
+    } else {
+        add((left ? 8 : 0) | 2 | vertical(a));
+        add(8 | (right ? 2 : 0) | vertical(b - 1));
+        // Inside the run the codes are 10, 11, 14 and 15: horizontal counts 2, 1, 1, 0.
+        if (n > 2) {
+            const int inside = n - 2;
+            const int up = rows.above ? CountPlaneBits(rows.above, rows.bytes, a + 1, b - 1) : 0;
+            const int down = rows.below ? CountPlaneBits(rows.below, rows.bytes, a + 1, b - 1) : 0;
+            h += unsigned(2 * inside - up - down);
+        }
+    }
+    s.horizontalEdges += h;
+    s.verticalEdges += v;
+    s.diagonalEdges += d;
+    s.maxHorizontalEdges += h + d;
+    s.maxVerticalEdges += v + d;
+}
+
+// The intensity and colour sums of a run; `colour` (pixel i of the run, channel sums)
+// adds a pixel's channels and gives its intensity.
+template <class Colour>
+void addRunIntensities(CObjectStatistics& s, CCalibration& cal, int y, int a, int b, Colour&& colour)
+{
+    std::uint64_t rgb[3] = {0, 0, 0};
+    if (cal.IsIntensityCalibrated()) {
+        // Calibrated intensities are not whole: summed pixel by pixel, in raster order.
+        for (int x = a; x < b; ++x) {
+            const double intensity = cal.GetCalibratedIntensity(colour(x - a, rgb));
+            s.intensitySum += intensity;
+            s.sumXI += x * intensity;
+            s.sumYI += y * intensity;
+        }
+    } else {
+        // Whole intensities sum exactly in integers.
+        std::int64_t sumI = 0, sumXI = 0;
+        for (int x = a; x < b; ++x) {
+            const int v = colour(x - a, rgb);
+            sumI += v;
+            sumXI += std::int64_t(x) * v;
+        }
+        s.intensitySum += double(sumI);
+        s.sumXI += double(sumXI);
+        s.sumYI += double(sumI * y);
+    }
+    s.redSum += double(rgb[0]);
+    s.greenSum += double(rgb[1]);
+    s.blueSum += double(rgb[2]);
+}
+
+} // namespace
+
 void CObjectMap::addObjectPixels()
 {
     if (!m_labels || !m_document)
         return;
+    const KitRect& rc = m_examined;
+    const KitBitmap* plane = labelledPixels();
+    if (!plane || rc.left >= rc.right)
+        return;
     CCalibration& cal = m_document->Calibration();
     const CIntensityWeights weights = CIntensityWeights::Current();
     const int w = m_width, h = m_height;
-    const KitRect& rc = m_examined;
-    const int span = rc.right - rc.left;
-    std::vector<std::uint16_t> red(std::size_t(std::max(span, 1))), green(red.size()), blue(red.size());
-    // Labelled pixels are the plane's set pixels: its runs lead straight to them.
-    const KitBitmap* plane = m_document->Plane(m_sourcePlane);
-    if (plane && (plane->width != w || plane->height != h || !IsWholeRecord(*plane, 1)))
-        plane = nullptr;
-    std::vector<Run> runs, nextRuns;
-    const QString text = m_progress ? StringTable::Get(kProgressAdding) : QString();
+    const int bytes = (w + 7) / 8;
+    // Palette and deep grey images: intensities and colours per index, not per pixel.
+    std::vector<std::array<std::uint16_t, 3>> table;
+    std::vector<int> intensityOf;
+    const bool indexed = m_document->GetColorTable(table);
+    if (indexed) {
+        intensityOf.resize(table.size());
+        for (std::size_t i = 0; i < table.size(); ++i)
+            intensityOf[i] = weights.Apply(table[i][0], table[i][1], table[i][2]);
+    }
+    const auto span = std::size_t(std::max(rc.right - rc.left, 1));
+    std::vector<std::uint16_t> red(span), green(span), blue(span), index(span);
+    std::vector<PlaneRun> runs;
     for (int y = rc.top; y < rc.bottom; ++y) {
-        if (m_progress && (y - rc.top) % 5 == 0)
-            m_progress(y - rc.top, rc.bottom - rc.top, text);
-        const std::uint32_t* row = m_labels.get() + std::size_t(y) * std::size_t(w);
-        const std::uint32_t* above = y > 0 ? row - w : nullptr;
-        const std::uint32_t* below = y < h - 1 ? row + w : nullptr;
-        const std::uint8_t* bitsRow = plane ? plane->row(y) : nullptr;
-        const std::uint8_t* bitsAbove = plane && y > 0 ? plane->row(y - 1) : nullptr;
-        const std::uint8_t* bitsBelow = plane && y < h - 1 ? plane->row(y + 1) : nullptr;
-        if (plane) {
-            // This row's runs were found one row ahead, and their labels asked for then.
-            if (y == rc.top)
-                findRuns(bitsRow, w, nextRuns);
-            std::swap(runs, nextRuns);
-            if (y + 1 < rc.bottom) {
-                findRuns(plane->row(y + 1), w, nextRuns);
-                for (const Run& run : nextRuns)
-                    __builtin_prefetch(row + w + run.x0);
-            }
-        } else {
-            runs.clear();
-            for (int x = rc.left; x < rc.right; ++x)
-                if (row[x]) {
-                    const int x0 = x;
-                    while (x < rc.right && row[x])
-                        ++x;
-                    runs.push_back({x0, x, 0});
-                }
-        }
-        for (const Run& run : runs) {
-            const int x0 = std::max(run.x0, rc.left), x1 = std::min(run.x1, rc.right);
-            if (x0 >= x1)
+        if ((y - rc.top) % 5 == 0)
+            OfferProgress(m_progress, y - rc.top, rc.bottom - rc.top, [] { return StringTable::Get(kProgressAdding); });
+        const RunRows rows{plane->row(y), y > 0 ? plane->row(y - 1) : nullptr, y < h - 1 ? plane->row(y + 1) : nullptr,
+                           bytes, w};
+        FindPlaneRuns(rows.row, bytes, rc.left, rc.right, runs);
+        const std::uint32_t* labels = m_labels.get() + std::size_t(y) * std::size_t(w);
+        for (const PlaneRun& run : runs) {
+            const int a = run.x0, b = run.x1;
+            const std::uint32_t label = labels[a];
+            if (!label || label > m_records.size())
                 continue;
-            m_document->GetRowRgb(y, x0, x1, red.data(), green.data(), blue.data());
-            for (int x = x0; x < x1; ++x) {
-                const std::uint32_t label = row[x];
-                if (!label)
-                    continue;
-                const std::size_t i = std::size_t(x - x0);
-                CObjectStatistics& s = m_records[label - 1];
-                const double intensity = cal.GetCalibratedIntensity(weights.Apply(red[i], green[i], blue[i]));
-                s.AddPixel(x, y, intensity, red[i], green[i], blue[i]);
-                int code = 0;
-                if (plane) {
-                    // A set four-neighbour always belongs to the same object, and the
-                    // plane's bits stay in cache where the label rows would not.
-                    const auto bit = [x](const std::uint8_t* r, int dx) { return (r[(x + dx) >> 3] >> (7 - ((x + dx) & 7))) & 1; };
-                    code = (x > 0 && bit(bitsRow, -1) ? 8 : 0) | (bitsBelow && bit(bitsBelow, 0) ? 4 : 0)
-                         | (x < w - 1 && bit(bitsRow, 1) ? 2 : 0) | (bitsAbove && bit(bitsAbove, 0) ? 1 : 0);
-                } else {
-                    if (x > 0 && row[x - 1] == label)
-                        code |= 8;
-                    if (below && below[x] == label)
-                        code |= 4;
-                    if (x < w - 1 && row[x + 1] == label)
-                        code |= 2;
-                    if (above && above[x] == label)
-                        code |= 1;
-                }
-                s.AddEdgeCode(code);
+            CObjectStatistics& s = m_records[label - 1];
+            addRunShape(s, rows, y, a, b);
+            if (indexed) {
+                m_document->GetRowIndexes(y, a, b, index.data());
+                addRunIntensities(s, cal, y, a, b, [&](int i, std::uint64_t* rgb) {
+                    const std::uint16_t k = index[std::size_t(i)];
+                    const std::size_t at = k < table.size() ? k : 0;
+                    rgb[0] += table[at][0];
+                    rgb[1] += table[at][1];
+                    rgb[2] += table[at][2];
+                    return intensityOf[at];
+                });
+            } else {
+                m_document->GetRowRgb(y, a, b, red.data(), green.data(), blue.data());
+                addRunIntensities(s, cal, y, a, b, [&](int i, std::uint64_t* rgb) {
+                    const auto k = std::size_t(i);
+                    rgb[0] += red[k];
+                    rgb[1] += green[k];
+                    rgb[2] += blue[k];
+                    return weights.Apply(red[k], green[k], blue[k]);
+                });
             }
         }
     }
@@ -445,11 +537,8 @@ int CObjectMap::computeShapes()
 {
     CMeasurementContext& ctx = context();
     const bool axes = AxesNeeded(ctx.Catalogue());
-    if (axes)
-        prefetchLabels(0);
     for (int i = 0; i < m_objectCount; ++i) {
         if (axes) {
-            prefetchLabels(i + 1);
             if (const int r = FindAxes(i))
                 return r;
         }
@@ -465,11 +554,10 @@ int CObjectMap::storeMeasurements(int firstRow)
         firstRow = LastUsedMeasurementRow(ctx);
     m_firstRow = firstRow;
     MeasurementCatalogue& cat = ctx.Catalogue();
-    const QString text = m_progress ? StringTable::Get(kProgressStoring) : QString();
     bool full = false;
     for (int n = 1; n <= m_objectCount && !full; ++n) {
-        if (m_progress && (n - 1) % 5 == 0)
-            m_progress(n - 1, m_objectCount, text);
+        if ((n - 1) % 5 == 0)
+            reportProgress(n - 1, m_objectCount, kProgressStoring, -1);
         ctx.currentRecord = &m_records[std::size_t(n - 1)];
         const int row = firstRow + n - 1;
         for (int i = 0; i < cat.Count(); ++i) {
@@ -498,7 +586,7 @@ int CObjectMap::drawIntoPlane(IntOpt enable, IntOpt planeOption, int textId, boo
         return kMsgNoMemory;
     m_document->PlaneChanged(index);
     for (int n = 1; n <= m_objectCount; ++n) {
-        if (m_progress && (n - 1) % 5 == 0)
+        if ((n - 1) % 5 == 0)
             reportProgress(n - 1, m_objectCount, textId, -1);
         if (const int r = draw(n, index))
             return r;

@@ -34,7 +34,8 @@ using LabelMapPtr = std::unique_ptr<std::uint32_t[], LabelMapDeleter>;
 LabelMapPtr AllocateLabelMap(std::size_t count);
 
 // Eight-connected labelling of a one-bit plane (bit 7 of each byte the leftmost pixel, a
-// set bit an object pixel) into `labels` (width x height, zero for background). Objects
+// set bit an object pixel) into `labels` (width x height, every pixel written, zero for
+// background). Objects
 // are numbered 1..count in raster order of their first pixel. With `provisionalOnly` the
 // labels are left unresolved (only the count is exact). Returns 0, kMsgNoMemory or
 // kMsgCancelled (the progress asked to stop; progress is offered every fifth row).
@@ -62,7 +63,8 @@ public:
     int MeasureObjects(int count, int firstRow);
 
     bool HasLabels() const { return m_labels != nullptr; }
-    void FreeLabels() { m_labels.reset(); }
+    // The labels are gone; their memory is kept for the next labelling of the same size.
+    void FreeLabels();
     std::uint32_t GetLabelAt(int x, int y) const;
     bool IsObjectAt(int x, int y) const;
     int GetObjectRowAt(int x, int y) const { return m_firstRow + int(GetLabelAt(x, y)) - 1; }
@@ -85,9 +87,16 @@ public:
     void CollectBoundary(int index);
 
 private:
+    // What a new label map starts with: zeros, label 1 on the plane's set pixels, or
+    // anything, since labelling writes every pixel.
+    enum class LabelStart { Zeros, Fill, Labelled };
     CMeasurementContext& context() const;
-    int allocateLabels();
+    int buildFromOverlay(int planeIndex, LabelStart start, const KitRect* examined);
+    int allocateLabels(LabelStart start);
     void addObjectPixels();
+    // The plane whose set pixels are the labelled ones (made from the labels when the
+    // source plane cannot be had).
+    const KitBitmap* labelledPixels();
     int computeShapes();
     int storeMeasurements(int firstRow);
     int drawObjectNumbers();
@@ -96,8 +105,6 @@ private:
                       const std::function<int(int n, int plane)>& draw);
     int drawNumber(int n, int plane, bool set);
     void drawAxes(int n, int plane, bool set);
-    // Asks for an object's label rows ahead of its axis search: they are long out of cache.
-    void prefetchLabels(int index) const;
     void releaseRecords();
     void releaseContext();
     int findMajorAxis(int index);
@@ -111,14 +118,18 @@ private:
     bool m_axesDrawn = false;
     int m_objectCount = 0;
     LabelMapPtr m_labels;
+    LabelMapPtr m_spareLabels;
     std::vector<CObjectStatistics> m_records;
     int m_firstRow = -1;
     int m_sourcePlane = -1;
     int m_width = 0, m_height = 0;
     KitRect m_examined;
     bool m_filledFromPlane = false;
+    KitBitmap m_labelBits;
+    bool m_labelBitsFresh = false;
     std::vector<CIntPoint> m_boundary;
     // The boundary as doubles, and room per point, for the pair loops of the axis search.
     std::vector<double> m_boundaryX, m_boundaryY, m_scratch;
-    std::vector<std::uint8_t> m_verdict;
+    std::vector<std::uint8_t> m_verdict, m_used;
+    std::vector<int> m_hull;
 };
