@@ -1,5 +1,6 @@
 #include "ObjectMap.h"
 
+#include "AnalysisThreads.h"
 #include "Calibration.h"
 #include "MeasuredImage.h"
 #include "MeasurementCatalogue.h"
@@ -16,6 +17,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstring>
 #include <sys/mman.h>
 
@@ -62,6 +64,68 @@ struct LabelledRun {
 
 } // namespace
 
+namespace {
+
+// Strips of at least this many rows and pixels are labelled on threads of their own.
+constexpr int kStripRows = 64;
+constexpr long long kStripPixels = 1 << 20;
+
+// Rows first .. last - 1 labelled as if the plane began at `first`: provisional labels of
+// the strip's own, 1 upwards, with their equivalences. False when stopped.
+bool labelStrip(const KitBitmap& plane, std::uint32_t* labels, int first, int last, Equivalences& eq,
+                const std::function<bool(int y)>& rowDone)
+{
+    const int w = plane.width, bytes = (w + 7) / 8;
+    std::vector<PlaneRun> runs, previous;
+    std::vector<std::uint32_t> previousLabels, currentLabels;
+    // A new label needs a run touching no earlier one, so at most a quarter of the
+    // pixels get one; the reservation is only committed as labels are given out.
+    eq.parent.reserve((std::size_t(w) + 1) / 2 * ((std::size_t(last - first) + 1) / 2) + 2);
+    eq.parent.push_back(0);
+    for (auto* v : {&runs, &previous})
+        v->reserve(std::size_t(w / 2 + 1));
+    for (auto* v : {&previousLabels, &currentLabels})
+        v->reserve(std::size_t(w / 2 + 1));
+    for (int y = first; y < last; ++y) {
+        if (!rowDone(y))
+            return false;
+        FindPlaneRuns(plane.row(y), bytes, 0, w, runs);
+        currentLabels.clear();
+        std::size_t j = 0;
+        std::uint32_t* out = labels + std::size_t(y) * std::size_t(w);
+        int written = 0;
+        for (const PlaneRun& r : runs) {
+            // Runs of the row above that touch this one, corners included.
+            while (j < previous.size() && previous[j].x1 < r.x0)
+                ++j;
+            std::uint32_t label = 0;
+            std::size_t k = j;
+            while (k < previous.size() && previous[k].x0 <= r.x1) {
+                label = label ? eq.unite(label, previousLabels[k]) : eq.find(previousLabels[k]);
+                ++k;
+            }
+            // The last touching run may also touch the next run of this row.
+            if (k > j)
+                j = k - 1;
+            if (!label) {
+                label = std::uint32_t(eq.parent.size());
+                eq.parent.push_back(label);
+            }
+            currentLabels.push_back(label);
+            // Every pixel is written, so that a map used before needs no clearing.
+            std::fill(out + written, out + r.x0, 0u);
+            std::fill(out + r.x0, out + r.x1, label);
+            written = r.x1;
+        }
+        std::fill(out + written, out + w, 0u);
+        std::swap(previous, runs);
+        std::swap(previousLabels, currentLabels);
+    }
+    return true;
+}
+
+} // namespace
+
 int LabelPlane(const KitBitmap& plane, std::uint32_t* labels, std::uint32_t* count, bool provisionalOnly,
                const AnalysisProgress& progress)
 {
@@ -71,59 +135,69 @@ int LabelPlane(const KitBitmap& plane, std::uint32_t* labels, std::uint32_t* cou
         return 0;
     if (!IsWholeRecord(plane, 1))
         return ReportError(kMsgNoMemory);
-    Equivalences eq;
-    std::vector<PlaneRun> runs;
-    std::vector<std::uint32_t> previousLabels, currentLabels;
-    std::vector<PlaneRun> previous;
     const int bytes = (w + 7) / 8;
-    try {
-        // A new label needs a run touching no earlier one, so at most a quarter of the
-        // pixels get one; the reservation is only committed as labels are given out.
-        eq.parent.reserve((std::size_t(w) + 1) / 2 * ((std::size_t(h) + 1) / 2) + 2);
-        eq.parent.push_back(0);
-        for (auto* v : {&runs, &previous})
-            v->reserve(std::size_t(w / 2 + 1));
-        for (auto* v : {&previousLabels, &currentLabels})
-            v->reserve(std::size_t(w / 2 + 1));
-    } catch (const std::bad_alloc&) {
-        return ReportError(kMsgNoMemory);
-    }
-    try {
-        for (int y = 0; y < h; ++y) {
-            if (y > 0 && y % 5 == 0
-                && !OfferProgress(progress, y, h, [] { return StringTable::Get(kProgressDiscerning); }))
-                return kMsgCancelled;
-            FindPlaneRuns(plane.row(y), bytes, 0, w, runs);
-            currentLabels.clear();
-            std::size_t j = 0;
-            std::uint32_t* out = labels + std::size_t(y) * std::size_t(w);
-            int written = 0;
-            for (const PlaneRun& r : runs) {
-                // Runs of the row above that touch this one, corners included.
-                while (j < previous.size() && previous[j].x1 < r.x0)
-                    ++j;
-                std::uint32_t label = 0;
-                std::size_t k = j;
-                while (k < previous.size() && previous[k].x0 <= r.x1) {
-                    label = label ? eq.unite(label, previousLabels[k]) : eq.find(previousLabels[k]);
-                    ++k;
-                }
-                // The last touching run may also touch the next run of this row.
-                if (k > j)
-                    j = k - 1;
-                if (!label) {
-                    label = std::uint32_t(eq.parent.size());
-                    eq.parent.push_back(label);
-                }
-                currentLabels.push_back(label);
-                // Every pixel is written, so that a map used before needs no clearing.
-                std::fill(out + written, out + r.x0, 0u);
-                std::fill(out + r.x0, out + r.x1, label);
-                written = r.x1;
+    // Strips are labelled at once; their labels, numbered on after those of the strips
+    // above, come in raster order of their runs as one pass gives them, and the runs that
+    // meet across the strips' edges join their sets afterwards.
+    const int parts = PartsOf(h, std::max<long long>(kStripRows, kStripPixels / w));
+    const auto stripStart = [&](int part) { return int((long long)h * part / parts); };
+    std::vector<Equivalences> strips(static_cast<std::size_t>(parts));
+    std::atomic<bool> stop{false}, noMemory{false}, cancelled{false};
+    std::atomic<int> rowsDone{0};
+    RunInParts(h, parts, [&](int part, int first, int last) {
+        const auto rowDone = [&, part](int y) {
+            if (stop.load(std::memory_order_relaxed))
+                return false;
+            const int done = rowsDone.fetch_add(1, std::memory_order_relaxed);
+            if (part == 0 && y > 0 && y % 5 == 0
+                && !OfferProgress(progress, done, h, [] { return StringTable::Get(kProgressDiscerning); })) {
+                cancelled = true;
+                stop = true;
+                return false;
             }
-            std::fill(out + written, out + w, 0u);
-            std::swap(previous, runs);
-            std::swap(previousLabels, currentLabels);
+            return true;
+        };
+        try {
+            labelStrip(plane, labels, first, last, strips[std::size_t(part)], rowDone);
+        } catch (const std::bad_alloc&) {
+            noMemory = true;
+            stop = true;
+        }
+    });
+    if (cancelled)
+        return kMsgCancelled;
+    if (noMemory)
+        return ReportError(kMsgNoMemory);
+    Equivalences eq;
+    std::vector<std::uint32_t> offsets(std::size_t(parts), 0);
+    try {
+        std::size_t total = 1;
+        for (int p = 0; p < parts; ++p) {
+            offsets[std::size_t(p)] = std::uint32_t(total - 1);
+            total += strips[std::size_t(p)].parent.size() - 1;
+        }
+        eq.parent.resize(total);
+        for (int p = 0; p < parts; ++p) {
+            std::vector<std::uint32_t>& local = strips[std::size_t(p)].parent;
+            const std::uint32_t o = offsets[std::size_t(p)];
+            for (std::size_t l = 1; l < local.size(); ++l)
+                eq.parent[o + l] = o + local[l];
+            std::vector<std::uint32_t>().swap(local);
+        }
+        std::vector<PlaneRun> above, below;
+        for (int p = 1; p < parts; ++p) {
+            const int y = stripStart(p);
+            FindPlaneRuns(plane.row(y - 1), bytes, 0, w, above);
+            FindPlaneRuns(plane.row(y), bytes, 0, w, below);
+            const std::uint32_t* upper = labels + std::size_t(y - 1) * std::size_t(w);
+            const std::uint32_t* lower = labels + std::size_t(y) * std::size_t(w);
+            std::size_t j = 0;
+            for (const PlaneRun& r : below) {
+                while (j < above.size() && above[j].x1 < r.x0)
+                    ++j;
+                for (std::size_t k = j; k < above.size() && above[k].x0 <= r.x1; ++k)
+                    eq.unite(offsets[std::size_t(p - 1)] + upper[above[k].x0], offsets[std::size_t(p)] + lower[r.x0]);
+            }
         }
     } catch (const std::bad_alloc&) {
         return ReportError(kMsgNoMemory);
@@ -137,13 +211,16 @@ int LabelPlane(const KitBitmap& plane, std::uint32_t* labels, std::uint32_t* cou
     if (provisionalOnly)
         return 0;
     // A run carries one label throughout, so only the runs are rewritten.
-    const std::uint32_t* table = t.data();
-    for (int y = 0; y < h; ++y) {
-        FindPlaneRuns(plane.row(y), bytes, 0, w, runs);
-        std::uint32_t* out = labels + std::size_t(y) * std::size_t(w);
-        for (const PlaneRun& r : runs)
-            std::fill(out + r.x0, out + r.x1, table[out[r.x0]]);
-    }
+    RunInParts(h, parts, [&](int part, int first, int last) {
+        const std::uint32_t* table = t.data() + offsets[std::size_t(part)];
+        std::vector<PlaneRun> runs;
+        for (int y = first; y < last; ++y) {
+            FindPlaneRuns(plane.row(y), bytes, 0, w, runs);
+            std::uint32_t* out = labels + std::size_t(y) * std::size_t(w);
+            for (const PlaneRun& r : runs)
+                std::fill(out + r.x0, out + r.x1, table[out[r.x0]]);
+        }
+    });
     return 0;
 }
 
@@ -263,6 +340,7 @@ int CObjectMap::buildFromOverlay(int planeIndex, LabelStart start, const KitRect
     m_examined.top = std::clamp(m_examined.top, 0, m_height);
     m_examined.bottom = std::clamp(m_examined.bottom, m_examined.top, m_height);
     m_filledFromPlane = start == LabelStart::Fill;
+    m_components = false;
     if (const int r = allocateLabels(start))
         return r;
     if (start == LabelStart::Fill && m_labels) {
@@ -293,6 +371,7 @@ int CObjectMap::FindObjects(int planeIndex, bool countOnly, int* error)
             *error = r;
             return -1;
         }
+        m_components = !countOnly;
     }
     ctx.ClearTracePoints();
     ctx.SetMeasuredDocument(m_document);
@@ -438,14 +517,21 @@ void addRunShape(CObjectStatistics& s, const RunRows& rows, int y, int a, int b)
     s.maxVerticalEdges += v + d;
 }
 
+// The whole intensity sums of an object's runs, kept in integers while the pixels are
+// added: exact, so that the strips of several threads give the one-thread doubles.
+struct WholeSums {
+    std::int64_t intensity = 0, xIntensity = 0, yIntensity = 0;
+};
+
 // The intensity and colour sums of a run; `colour` (pixel i of the run, channel sums)
-// adds a pixel's channels and gives its intensity.
+// adds a pixel's channels and gives its intensity. `whole` is null for calibrated
+// intensities, which are not whole and are summed pixel by pixel in raster order.
 template <class Colour>
-void addRunIntensities(CObjectStatistics& s, CCalibration& cal, int y, int a, int b, Colour&& colour)
+void addRunIntensities(CObjectStatistics& s, WholeSums* whole, CCalibration& cal, int y, int a, int b,
+                       Colour&& colour)
 {
     std::uint64_t rgb[3] = {0, 0, 0};
-    if (cal.IsIntensityCalibrated()) {
-        // Calibrated intensities are not whole: summed pixel by pixel, in raster order.
+    if (!whole) {
         for (int x = a; x < b; ++x) {
             const double intensity = cal.GetCalibratedIntensity(colour(x - a, rgb));
             s.intensitySum += intensity;
@@ -453,21 +539,51 @@ void addRunIntensities(CObjectStatistics& s, CCalibration& cal, int y, int a, in
             s.sumYI += y * intensity;
         }
     } else {
-        // Whole intensities sum exactly in integers.
         std::int64_t sumI = 0, sumXI = 0;
         for (int x = a; x < b; ++x) {
             const int v = colour(x - a, rgb);
             sumI += v;
             sumXI += std::int64_t(x) * v;
         }
-        s.intensitySum += double(sumI);
-        s.sumXI += double(sumXI);
-        s.sumYI += double(sumI * y);
+        whole->intensity += sumI;
+        whole->xIntensity += sumXI;
+        whole->yIntensity += sumI * y;
     }
     s.redSum += double(rgb[0]);
     s.greenSum += double(rgb[1]);
     s.blueSum += double(rgb[2]);
 }
+
+} // namespace
+
+namespace {
+
+// The part of another strip's object that a strip saw, added to the object's record once
+// every strip is done; its intensity sums are whole and come apart.
+void addPart(CObjectStatistics& s, const CObjectStatistics& part)
+{
+    s.pixelCount += part.pixelCount;
+    s.sumX += part.sumX;
+    s.sumY += part.sumY;
+    s.sumXX += part.sumXX;
+    s.sumYY += part.sumYY;
+    s.sumXY += part.sumXY;
+    s.redSum += part.redSum;
+    s.greenSum += part.greenSum;
+    s.blueSum += part.blueSum;
+    s.horizontalEdges += part.horizontalEdges;
+    s.verticalEdges += part.verticalEdges;
+    s.diagonalEdges += part.diagonalEdges;
+    s.maxHorizontalEdges += part.maxHorizontalEdges;
+    s.maxVerticalEdges += part.maxVerticalEdges;
+    s.minX = std::min(s.minX, part.minX);
+    s.minY = std::min(s.minY, part.minY);
+    s.maxX = std::max(s.maxX, part.maxX);
+    s.maxY = std::max(s.maxY, part.maxY);
+}
+
+// Strips of at least this many rows and pixels add their pixels on threads of their own.
+constexpr long long kPixelStripPixels = 1 << 20;
 
 } // namespace
 
@@ -477,7 +593,7 @@ void CObjectMap::addObjectPixels()
         return;
     const KitRect& rc = m_examined;
     const KitBitmap* plane = labelledPixels();
-    if (!plane || rc.left >= rc.right)
+    if (!plane || rc.left >= rc.right || rc.top >= rc.bottom)
         return;
     CCalibration& cal = m_document->Calibration();
     const CIntensityWeights weights = CIntensityWeights::Current();
@@ -492,58 +608,139 @@ void CObjectMap::addObjectPixels()
         for (std::size_t i = 0; i < table.size(); ++i)
             intensityOf[i] = weights.Apply(table[i][0], table[i][1], table[i][2]);
     }
-    const auto span = std::size_t(std::max(rc.right - rc.left, 1));
-    std::vector<std::uint16_t> red(span), green(span), blue(span), index(span);
-    std::vector<PlaneRun> runs;
-    for (int y = rc.top; y < rc.bottom; ++y) {
-        if ((y - rc.top) % 5 == 0)
-            OfferProgress(m_progress, y - rc.top, rc.bottom - rc.top, [] { return StringTable::Get(kProgressAdding); });
-        const RunRows rows{plane->row(y), y > 0 ? plane->row(y - 1) : nullptr, y < h - 1 ? plane->row(y + 1) : nullptr,
-                           bytes, w};
-        FindPlaneRuns(rows.row, bytes, rc.left, rc.right, runs);
-        const std::uint32_t* labels = m_labels.get() + std::size_t(y) * std::size_t(w);
-        for (const PlaneRun& run : runs) {
-            const int a = run.x0, b = run.x1;
-            const std::uint32_t label = labels[a];
-            if (!label || label > m_records.size())
-                continue;
-            CObjectStatistics& s = m_records[label - 1];
-            addRunShape(s, rows, y, a, b);
-            if (indexed) {
-                m_document->GetRowIndexes(y, a, b, index.data());
-                addRunIntensities(s, cal, y, a, b, [&](int i, std::uint64_t* rgb) {
-                    const std::uint16_t k = index[std::size_t(i)];
-                    const std::size_t at = k < table.size() ? k : 0;
-                    rgb[0] += table[at][0];
-                    rgb[1] += table[at][1];
-                    rgb[2] += table[at][2];
-                    return intensityOf[at];
-                });
-            } else {
-                m_document->GetRowRgb(y, a, b, red.data(), green.data(), blue.data());
-                addRunIntensities(s, cal, y, a, b, [&](int i, std::uint64_t* rgb) {
-                    const auto k = std::size_t(i);
-                    rgb[0] += red[k];
-                    rgb[1] += green[k];
-                    rgb[2] += blue[k];
-                    return weights.Apply(red[k], green[k], blue[k]);
-                });
+    const int rows = rc.bottom - rc.top;
+    const auto span = std::size_t(rc.right - rc.left);
+    // Whole intensities are summed exactly, so strips may add at once. Calibrated ones are
+    // summed pixel by pixel in raster order, on this thread; so are labels that did not
+    // come from labelling the whole plane, whose objects need not meet every strip they
+    // lie in at its first row.
+    const bool whole = !cal.IsIntensityCalibrated();
+    const bool components = m_components && rc.left == 0 && rc.right == w && rc.top == 0 && rc.bottom == h;
+    const int parts = whole && components
+        ? PartsOf(rows, std::max<long long>(kStripRows, kPixelStripPixels / (long long)span))
+        : 1;
+    std::atomic<int> rowsDone{0};
+    std::atomic<bool> noMemory{false};
+    std::vector<WholeSums> wholeSums;
+    // A strip's objects that began above it, by label: they meet its first row.
+    std::vector<std::vector<std::uint32_t>> partLabels(static_cast<std::size_t>(parts));
+    std::vector<std::vector<CObjectStatistics>> partRecords(static_cast<std::size_t>(parts));
+    std::vector<std::vector<WholeSums>> partSums(static_cast<std::size_t>(parts));
+    try {
+        if (whole)
+            wholeSums.resize(m_records.size());
+    } catch (const std::bad_alloc&) {
+        ReportError(kMsgNoMemory);
+        return;
+    }
+
+    const auto addStrip = [&](int part, int first, int last) {
+        std::vector<std::uint16_t> red(span), green(span), blue(span), index(span);
+        std::vector<PlaneRun> runs, nextRuns;
+        std::vector<std::uint32_t>& foreign = partLabels[std::size_t(part)];
+        std::vector<CObjectStatistics>& foreignRecords = partRecords[std::size_t(part)];
+        std::vector<WholeSums>& foreignSums = partSums[std::size_t(part)];
+        const auto findRuns = [&](int y, std::vector<PlaneRun>& into) {
+            FindPlaneRuns(plane->row(y), bytes, rc.left, rc.right, into);
+            // The labels of a row are long out of cache: asked for a row ahead.
+            const std::uint32_t* labels = m_labels.get() + std::size_t(y) * std::size_t(w);
+            for (const PlaneRun& run : into)
+                __builtin_prefetch(labels + run.x0);
+        };
+        findRuns(rc.top + first, nextRuns);
+        if (part > 0) {
+            const std::uint32_t* labels = m_labels.get() + std::size_t(rc.top + first) * std::size_t(w);
+            for (const PlaneRun& run : nextRuns)
+                foreign.push_back(labels[run.x0]);
+            std::sort(foreign.begin(), foreign.end());
+            foreign.erase(std::unique(foreign.begin(), foreign.end()), foreign.end());
+            foreignRecords.assign(foreign.size(), CObjectStatistics());
+            foreignSums.assign(foreign.size(), WholeSums());
+        }
+        // The record a label's pixels go to, and its whole sums (null when calibrated).
+        const auto record = [&](std::uint32_t label) -> std::pair<CObjectStatistics*, WholeSums*> {
+            if (!foreign.empty() && label <= foreign.back()) {
+                const auto at = std::lower_bound(foreign.begin(), foreign.end(), label);
+                if (at != foreign.end() && *at == label) {
+                    const auto k = std::size_t(at - foreign.begin());
+                    return {&foreignRecords[k], &foreignSums[k]};
+                }
+            }
+            return {&m_records[label - 1], whole ? &wholeSums[label - 1] : nullptr};
+        };
+        for (int y = rc.top + first; y < rc.top + last; ++y) {
+            const int done = rowsDone.fetch_add(1, std::memory_order_relaxed);
+            if (part == 0 && (y - rc.top) % 5 == 0)
+                OfferProgress(m_progress, done, rows, [] { return StringTable::Get(kProgressAdding); });
+            const RunRows rowBits{plane->row(y), y > 0 ? plane->row(y - 1) : nullptr,
+                                  y < h - 1 ? plane->row(y + 1) : nullptr, bytes, w};
+            std::swap(runs, nextRuns);
+            if (y + 1 < rc.top + last)
+                findRuns(y + 1, nextRuns);
+            const std::uint32_t* labels = m_labels.get() + std::size_t(y) * std::size_t(w);
+            for (const PlaneRun& run : runs) {
+                const int a = run.x0, b = run.x1;
+                const std::uint32_t label = labels[a];
+                if (!label || label > m_records.size())
+                    continue;
+                const auto [s, sums] = record(label);
+                addRunShape(*s, rowBits, y, a, b);
+                if (indexed) {
+                    m_document->GetRowIndexes(y, a, b, index.data());
+                    addRunIntensities(*s, sums, cal, y, a, b, [&](int i, std::uint64_t* rgb) {
+                        const std::uint16_t k = index[std::size_t(i)];
+                        const std::size_t at = k < table.size() ? k : 0;
+                        rgb[0] += table[at][0];
+                        rgb[1] += table[at][1];
+                        rgb[2] += table[at][2];
+                        return intensityOf[at];
+                    });
+                } else {
+                    m_document->GetRowRgb(y, a, b, red.data(), green.data(), blue.data());
+                    addRunIntensities(*s, sums, cal, y, a, b, [&](int i, std::uint64_t* rgb) {
+                        const auto k = std::size_t(i);
+                        rgb[0] += red[k];
+                        rgb[1] += green[k];
+                        rgb[2] += blue[k];
+                        return weights.Apply(red[k], green[k], blue[k]);
+                    });
+                }
             }
         }
+    };
+    RunInParts(rows, parts, [&](int part, int first, int last) {
+        try {
+            addStrip(part, first, last);
+        } catch (const std::bad_alloc&) {
+            noMemory = true;
+        }
+    });
+    for (int part = 1; part < parts; ++part)
+        for (std::size_t k = 0; k < partLabels[std::size_t(part)].size(); ++k) {
+            const std::size_t at = partLabels[std::size_t(part)][k] - 1;
+            addPart(m_records[at], partRecords[std::size_t(part)][k]);
+            const WholeSums& from = partSums[std::size_t(part)][k];
+            wholeSums[at].intensity += from.intensity;
+            wholeSums[at].xIntensity += from.xIntensity;
+            wholeSums[at].yIntensity += from.yIntensity;
+        }
+    for (std::size_t k = 0; k < wholeSums.size(); ++k) {
+        m_records[k].intensitySum += double(wholeSums[k].intensity);
+        m_records[k].sumXI += double(wholeSums[k].xIntensity);
+        m_records[k].sumYI += double(wholeSums[k].yIntensity);
     }
+    if (noMemory)
+        ReportError(kMsgNoMemory);
 }
 
 int CObjectMap::computeShapes()
 {
     CMeasurementContext& ctx = context();
-    const bool axes = AxesNeeded(ctx.Catalogue());
-    for (int i = 0; i < m_objectCount; ++i) {
-        if (axes) {
-            if (const int r = FindAxes(i))
-                return r;
-        }
-        m_records[std::size_t(i)].ComputeCalibrated(m_document->Calibration());
-    }
+    if (AxesNeeded(ctx.Catalogue()))
+        if (const int r = findAllAxes())
+            return r;
+    for (CObjectStatistics& s : m_records)
+        s.ComputeCalibrated(m_document->Calibration());
     return 0;
 }
 
@@ -555,22 +752,29 @@ int CObjectMap::storeMeasurements(int firstRow)
     m_firstRow = firstRow;
     MeasurementCatalogue& cat = ctx.Catalogue();
     bool full = false;
+    ctx.BeginStoring();
     for (int n = 1; n <= m_objectCount && !full; ++n) {
-        if ((n - 1) % 5 == 0)
+        if ((n - 1) % 5 == 0 && ProgressThrottle::Due()) {
+            // Events run in the report and may close the sheet: it is asked for afresh.
+            ctx.EndStoring();
             reportProgress(n - 1, m_objectCount, kProgressStoring, -1);
+            ctx.BeginStoring();
+        }
         ctx.currentRecord = &m_records[std::size_t(n - 1)];
         const int row = firstRow + n - 1;
         for (int i = 0; i < cat.Count(); ++i) {
             if (!cat[i].selected)
                 continue;
-            // A sheet without room stops the storing, once, instead of losing rows unseen.
             if (cat[i].MeasureObject(ctx, row) == kMsgBadRow) {
-                ReportError(kMsgBadRow);
                 full = true;
                 break;
             }
         }
     }
+    ctx.EndStoring();
+    // A sheet without room stops the storing, once, instead of losing rows unseen.
+    if (full)
+        ReportError(kMsgBadRow);
     if (IMeasurementSink* sheet = ctx.Sheet(false))
         sheet->ScrollToRow(firstRow + m_objectCount);
     return 0;

@@ -1,5 +1,6 @@
 #pragma once
 #include "AnalysisProgress.h"
+#include "ObjectAxes.h"
 #include "ObjectStatistics.h"
 
 #include "core/OptionTable.h"
@@ -83,7 +84,7 @@ public:
     // and volume. 0 or a message id.
     int FindAxes(int index);
     // The boundary pixels of the object found by the last CollectBoundary.
-    const std::vector<CIntPoint>& BoundaryPoints() const { return m_boundary; }
+    const std::vector<CIntPoint>& BoundaryPoints() const;
     void CollectBoundary(int index);
 
 private:
@@ -107,8 +108,9 @@ private:
     void drawAxes(int n, int plane, bool set);
     void releaseRecords();
     void releaseContext();
-    int findMajorAxis(int index);
-    int findMinorAxis(int index);
+    CAxisInput axisInput();
+    // FindAxes of every object, on several threads when the objects are many.
+    int findAllAxes();
     bool reportProgress(int position, int range, int textId, int index) const;
 
     CMeasurementContext* m_context;
@@ -125,11 +127,9 @@ private:
     int m_width = 0, m_height = 0;
     KitRect m_examined;
     bool m_filledFromPlane = false;
+    // The labels are the plane's objects in raster order, as labelling gives them.
+    bool m_components = false;
     KitBitmap m_labelBits;
     bool m_labelBitsFresh = false;
-    std::vector<CIntPoint> m_boundary;
-    // The boundary as doubles, and room per point, for the pair loops of the axis search.
-    std::vector<double> m_boundaryX, m_boundaryY, m_scratch;
-    std::vector<std::uint8_t> m_verdict, m_used;
-    std::vector<int> m_hull;
+    CAxisSearch m_search;
 };
