@@ -3,16 +3,17 @@
 // locks) on the offscreen platform, driven as a macro drives it.
 //
 // Each comparison times both sides in every iteration, alternately; the benchmark's time
-// is ours, and the counters give the other side ("peer_ms") and the ratio ours / peer over
-// all iterations.
+// is ours, and the counters give the other side ("peer_ms"), the ratio ours / peer over
+// all iterations ("ratio") and that of the best iteration of each ("ratio_best").
 //
 // - Open: an 8000 x 8000 16-bit grey TIFF and an 8000 x 8000 colour JPEG through the
 //   Application object (the document, its window and its first paint) against the kit's
 //   own load of the same file.
 // - Measure Objects through the image object against the same measurement called directly
 //   (an object map over the same image, writing into a worksheet without a window), on
-//   about 90 discs of 500 to 5,000 pixels, 400 ellipses of 20,000 to 40,000 pixels and
-//   8000 x 8000 with about 14,000 ellipses; with all 55 measurements and with the axes alone.
+//   about 90 discs of 500 to 5,000 pixels, 400 ellipses of 20,000 to 40,000 pixels on
+//   8000 x 8000, and 8000 x 8000 with about 14,000 ellipses; with all 55 measurements and
+//   with the axes alone.
 // - Coins: scikit-image's coins.png opened, thresholded at 120..255, seven measurements
 //   with the axes, the worksheet saved, from `tesk -RunMacro` against ImageJ's batch macro
 //   doing the same (open, setThreshold, Analyze Particles with area, centroid, perimeter,
@@ -35,6 +36,8 @@
 #include "sheet/SheetModel.h"
 #include "worksheet/WorksheetDoc.h"
 
+#include "BenchImages.h"
+
 #include <benchmark/benchmark.h>
 #include <opencv2/imgproc.hpp>
 
@@ -48,6 +51,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -83,20 +87,25 @@ double elapsedSeconds(const std::function<void()>& work)
 void Compare(benchmark::State& state, const std::function<void()>& prepare, const std::function<void()>& ours,
              const std::function<void()>& peer)
 {
-    double oursTotal = 0, peerTotal = 0;
+    double oursTotal = 0, peerTotal = 0, oursBest = 1e30, peerBest = 1e30;
     for (auto _ : state) {
         if (prepare)
             prepare();
-        peerTotal += elapsedSeconds(peer);
+        const double p = elapsedSeconds(peer);
+        peerTotal += p;
+        peerBest = std::min(peerBest, p);
         if (prepare)
             prepare();
         const double t = elapsedSeconds(ours);
         oursTotal += t;
+        oursBest = std::min(oursBest, t);
         state.SetIterationTime(t);
     }
     const double n = double(state.iterations());
     state.counters["peer_ms"] = peerTotal / n * 1e3;
     state.counters["ratio"] = peerTotal > 0 ? oursTotal / peerTotal : 0;
+    // On a loaded machine the best of each side says more than the means.
+    state.counters["ratio_best"] = peerBest < 1e30 && peerBest > 0 ? oursBest / peerBest : 0;
 }
 
 void processEvents()
@@ -127,18 +136,7 @@ QString saveOnce(const QString& name, const std::function<int(const QString&)>& 
 QString tiff16Path()
 {
     return saveOnce("big16.tif", [](const QString& path) {
-        constexpr int size = 8000;
-        KitBitmap grey;
-        KitCreateBitmap(&grey, 0, size, size, 16, kit::OrderGray);
-        std::uint32_t seed = 1;
-        for (int y = 0; y < size; ++y) {
-            auto* w = reinterpret_cast<std::uint16_t*>(grey.row(y));
-            for (int x = 0; x < size; ++x) {
-                seed = seed * 1664525u + 1013904223u;
-                w[x] = std::uint16_t((x + y) * 4 + (seed >> 28));
-            }
-        }
-        return KitSaveFile(path, grey, kit::FormatTiff, 16, 0);
+        return KitSaveFile(path, GreyRamp16(8000), kit::FormatTiff, 16, 0);
     });
 }
 
@@ -200,7 +198,8 @@ QString scenePath(const Scene& s)
 }
 
 constexpr Scene kDiscs{"discs", 1024, 1024, 90, 500, 5000};
-constexpr Scene kLarge{"large", 5000, 5000, 400, 20000, 40000};
+// 400 ellipses need room around them: on 5000 x 5000 only some 260 find a place.
+constexpr Scene kLarge{"large", 8000, 8000, 400, 20000, 40000};
 constexpr Scene kMany{"many", 8000, 8000, 14000, 200, 3000};
 
 // ---- the program ----

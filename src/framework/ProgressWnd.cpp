@@ -152,8 +152,8 @@ void CProgressWnd::Finish()
     // Empty even when that update was not due.
     if (m_bar)
         m_bar->setValue(m_position);
-    if (m_statusBar) {
+    // Painted with the next events: painting now would paint every window the operation
+    // changed, and a macro's next step may change them again.
+    if (m_statusBar)
         m_statusBar->clearMessage();
-        m_statusBar->repaint();
-    }
 }

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
@@ -275,20 +276,12 @@ namespace {
 // Counts the enable changes of the menu bar's titles.
 class TitleChanges : public QObject {
 public:
-    explicit TitleChanges(QMenuBar* bar) : m_bar(bar) { bar->installEventFilter(this); }
-    ~TitleChanges() override { m_bar->removeEventFilter(this); }
-    int changes = 0;
-
-protected:
-    bool eventFilter(QObject*, QEvent* e) override
+    explicit TitleChanges(QMenuBar* bar)
     {
-        if (e->type() == QEvent::ActionChanged)
-            ++changes;
-        return false;
+        for (QAction* top : bar->actions())
+            connect(top, &QAction::enabledChanged, this, [this] { ++changes; });
     }
-
-private:
-    QMenuBar* m_bar;
+    int changes = 0;
 };
 } // namespace
 
@@ -351,22 +344,47 @@ TEST_F(ProgressTest, TheMenuLockChangesTheMenusOncePerOperationNotOncePerUpdate)
     const int titles = int(frame->menuBar()->actions().size());
     ASSERT_GT(titles, 0);
     TitleChanges seen(frame->menuBar());
+    const auto titlesGrey = [&] {
+        for (QAction* top : frame->menuBar()->actions())
+            if (top->isEnabled())
+                return false;
+        return true;
+    };
     {
-        ThrottleScope throttle(60000);
+        ThrottleScope throttle;
         CProgressWnd progress(false);
-        for (int row = 0; row < 2000; ++row) {
-            // A long operation: every tenth update is shown and lets events through.
+        QElapsedTimer clock;
+        clock.start();
+        // A long operation: every tenth update is shown and lets events through, for
+        // longer than one interval.
+        for (int row = 0; row < 2000 || clock.elapsed() < 3 * ProgressThrottle::Interval(); ++row) {
             if (row % 10 == 0)
                 ProgressThrottle::MakeDue();
-            progress.SetProgress(row, 2000, "Rotating", false);
+            progress.SetProgress(row % 2000, 2000, "Rotating", false);
             if (row > 0) {
                 ASSERT_FALSE(frame->MenusEnabled()) << "locked for the whole operation";
             }
         }
+        EXPECT_TRUE(titlesGrey()) << "an operation that lasts shows its lock";
         for (int i = 0; i < 20; ++i)
             PumpHelper::Pump(false);
     }
     EXPECT_TRUE(frame->MenusEnabled());
+    EXPECT_FALSE(titlesGrey());
     EXPECT_LE(seen.changes, 2 * titles) << "greyed once and back once";
     EXPECT_GE(seen.changes, 2) << "the menus did grey";
+}
+
+TEST_F(ProgressTest, AnOperationShorterThanTheIntervalLeavesTheTitlesAlone)
+{
+    TitleChanges seen(frame->menuBar());
+    {
+        ThrottleScope throttle(60000);
+        CProgressWnd progress(true);
+        EXPECT_FALSE(progress.SetProgress(1, 2, "Busy", false));
+        EXPECT_FALSE(frame->MenusEnabled()) << "commands are refused at once";
+        EXPECT_TRUE(frame->menuBar()->actions().front()->isEnabled());
+    }
+    EXPECT_TRUE(frame->MenusEnabled());
+    EXPECT_EQ(seen.changes, 0);
 }
