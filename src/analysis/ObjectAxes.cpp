@@ -13,11 +13,13 @@
 #include <algorithm>
 #include <atomic>
 #include <bit>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 #include <numbers>
+#include <thread>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -419,10 +421,10 @@ int CObjectMap::findAllAxes()
         return 0;
     }
     // Objects are claimed a few at a time by the threads and by this one, which alone
-    // shows progress and so sees Esc; each object's numbers come out the same whichever
-    // thread measures it.
+    // shows progress and so sees Esc, also while it waits for the others' last objects;
+    // each object's numbers come out the same whichever thread measures it.
     const CAxisInput in = axisInput();
-    std::atomic<int> next{0};
+    std::atomic<int> next{0}, busy{0};
     std::atomic<bool> stop{false};
     std::vector<int> failed;
     std::vector<CAxisSearch> searches;
@@ -432,7 +434,8 @@ int CObjectMap::findAllAxes()
     } catch (const std::bad_alloc&) {
         return ReportError(kMsgNoMemoryCloseApplications);
     }
-    const auto work = [&](CAxisSearch& search, bool shows) {
+    const CAxisSearch::Progress untilStopped = [&stop](int, int, bool) { return !stop.load(std::memory_order_relaxed); };
+    const auto claim = [&](CAxisSearch& search, bool shows) {
         for (;;) {
             const int first = next.fetch_add(kObjectsPerClaim);
             if (first >= m_objectCount)
@@ -440,10 +443,10 @@ int CObjectMap::findAllAxes()
             for (int i = first; i < std::min(first + kObjectsPerClaim, m_objectCount); ++i) {
                 if (stop.load(std::memory_order_relaxed))
                     return;
-                const CAxisSearch::Progress progress = [this, i](int position, int range, bool minor) {
+                const CAxisSearch::Progress shown = [this, i](int position, int range, bool minor) {
                     return reportProgress(position, range, minor ? kProgressMinor : kProgressMajor, i);
                 };
-                if (const int r = search.Run(in, std::uint32_t(i + 1), m_records[std::size_t(i)], shows ? &progress : nullptr)) {
+                if (const int r = search.Run(in, std::uint32_t(i + 1), m_records[std::size_t(i)], shows ? &shown : &untilStopped)) {
                     failed[std::size_t(i)] = r;
                     stop = true;
                     return;
@@ -451,9 +454,24 @@ int CObjectMap::findAllAxes()
             }
         }
     };
+    bool cancelledWaiting = false;
+    const auto work = [&](CAxisSearch& search, bool shows) {
+        ++busy;
+        claim(search, shows);
+        --busy;
+        if (!shows)
+            return;
+        while (busy.load() > 0 && !stop.load()) {
+            if (!reportProgress(0, 1, kProgressMajor, m_objectCount - 1)) {
+                cancelledWaiting = true;
+                stop = true;
+            }
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+    };
     RunOnThreads(threads, [&](int t) { work(t == 0 ? m_search : searches[std::size_t(t - 1)], t == 0); });
     for (const int r : failed)
         if (r)
             return ReportError(r);
-    return 0;
+    return cancelledWaiting ? ReportError(kMsgCancelled) : 0;
 }

@@ -771,3 +771,31 @@ TEST_F(ObjectMapTest, ThreadsGiveEveryNumberOneThreadGives)
         EXPECT_TRUE(sameBits(value, it->second)) << "column " << cell.first << " row " << cell.second;
     }
 }
+
+TEST_F(ObjectMapTest, EscStopsTheAxisSearchesOfEveryThread)
+{
+    Select({kMeasVolume});
+    std::mt19937 rng(4);
+    FakeImage img(1500, 1500);
+    *img.Plane(0) = RandomDiscs(rng, 1500, 1500, 400, 45);
+    SetAnalysisThreads(6);
+    // Esc once the searches run: every thread stops, and it is said once.
+    int searches = 0;
+    CObjectMap m(&ctx);
+    m.SetDocument(&img);
+    m.SetProgress([&](int, int, const QString& text) {
+        if (text.contains("Axis"))
+            ++searches;
+        return searches < 3;
+    });
+    int error = 0;
+    EXPECT_EQ(m.FindObjects(0, false, &error), -1);
+    SetAnalysisThreads(0);
+    EXPECT_EQ(error, 20945);
+    EXPECT_EQ(searches, 3) << "nothing is asked after the answer";
+    EXPECT_FALSE(m.HasLabels());
+    EXPECT_EQ(ShownCount(prompter, 20945), 1);
+    const auto measured = std::count_if(m.Records().begin(), m.Records().end(),
+                                        [](const CObjectStatistics& s) { return s.minorEnd1 != CIntPoint{s.maxX, s.maxY}; });
+    EXPECT_LT(measured, std::ptrdiff_t(m.Records().size())) << "the threads stopped before the last object";
+}
