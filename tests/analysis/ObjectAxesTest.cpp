@@ -23,7 +23,10 @@ protected:
     }
     const std::vector<CObjectStatistics>& Measure(const std::vector<std::string>& rows)
     {
-        const KitBitmap plane = PlaneFromText(rows);
+        return Measure(PlaneFromText(rows));
+    }
+    const std::vector<CObjectStatistics>& Measure(const KitBitmap& plane)
+    {
         image = std::make_unique<FakeImage>(plane.width, plane.height);
         *image->Plane(0) = plane;
         map = std::make_unique<CObjectMap>(&ctx);
@@ -328,13 +331,7 @@ TEST_F(AxesTest, LargeShapesMatchThePlainSearches)
     std::mt19937 rng(19);
     for (int trial = 0; trial < 2; ++trial) {
         const KitBitmap plane = LargeShapes(rng, 640, 1340);
-        image = std::make_unique<FakeImage>(plane.width, plane.height);
-        *image->Plane(0) = plane;
-        map = std::make_unique<CObjectMap>(&ctx);
-        map->SetDocument(image.get());
-        int error = -1;
-        const int count = map->FindObjects(0, false, &error);
-        ASSERT_EQ(error, 0);
+        const int count = int(Measure(plane).size());
         ASSERT_GE(count, 5);
         bool thinned = false;
         for (int i = 0; i < count; ++i) {
