@@ -4,6 +4,7 @@
 #include "image/ImageDoc.h"
 #include "kit/KitFile.h"
 
+#include "BenchImages.h"
 #include "BenchMain.h"
 
 #include <benchmark/benchmark.h>
@@ -20,18 +21,8 @@ struct Files {
     QString tiff;
     Files()
     {
-        KitBitmap grey;
-        KitCreateBitmap(&grey, 0, Size, Size, 16, kit::OrderGray);
-        std::uint32_t seed = 1;
-        for (int y = 0; y < Size; ++y) {
-            auto* w = reinterpret_cast<std::uint16_t*>(grey.row(y));
-            for (int x = 0; x < Size; ++x) {
-                seed = seed * 1664525u + 1013904223u;
-                w[x] = std::uint16_t((x + y) * 4 + (seed >> 28));
-            }
-        }
         tiff = dir.filePath("big16.tif");
-        KitSaveFile(tiff, grey, kit::FormatTiff, 16, 0);
+        KitSaveFile(tiff, GreyRamp16(Size), kit::FormatTiff, 16, 0);
     }
 };
 

@@ -1,4 +1,7 @@
 // Object labelling and thresholding on 8000 x 8000 planes, against OpenCV on the same pixels.
+// BM_MeasureAllVersusOpenCv times the whole measurement pass (every catalogue entry, the
+// axes among them) and OpenCV's connectedComponentsWithStats, with its default threads, in
+// turn in every iteration; "ratio" is ours over OpenCV's, best against best.
 #include "analysis/Calibration.h"
 #include "analysis/MeasuredImage.h"
 #include "analysis/Measurement.h"
@@ -12,6 +15,8 @@
 #include <benchmark/benchmark.h>
 #include <opencv2/imgproc.hpp>
 
+#include <array>
+#include <chrono>
 #include <cstdlib>
 #include <random>
 
@@ -107,6 +112,19 @@ public:
         for (int x = x0; x < x1; ++x)
             r[x - x0] = g[x - x0] = b[x - x0] = std::uint16_t((x * 7 + y * 3) & 255);
     }
+    // An 8-bit grey image: its pixels index the grey ramp.
+    bool GetColorTable(std::vector<std::array<std::uint16_t, 3>>& table) const override
+    {
+        table.resize(256);
+        for (std::size_t v = 0; v < table.size(); ++v)
+            table[v] = {std::uint16_t(v), std::uint16_t(v), std::uint16_t(v)};
+        return true;
+    }
+    void GetRowIndexes(int y, int x0, int x1, std::uint16_t* out) const override
+    {
+        for (int x = x0; x < x1; ++x)
+            out[x - x0] = std::uint16_t((x * 7 + y * 3) & 255);
+    }
     int GetPixelValue(int x, int y) const override { return (x * 7 + y * 3) & 255; }
     double ReadoutIntensity(int x, int y) override { return GetPixelValue(x, y); }
     KitBitmap* Plane(int index) override { return index == 0 ? &m_plane : nullptr; }
@@ -121,6 +139,16 @@ private:
     CCalibration m_cal;
 };
 
+// Every catalogue entry selected, each in a column of its own.
+void SelectEverything(CMeasurementContext& ctx, NullSheet& sheet)
+{
+    ctx.sheetProvider = [&sheet](bool) { return &sheet; };
+    for (int i = 0; i < ctx.Catalogue().Count(); ++i) {
+        ctx.Catalogue()[i].selected = true;
+        ctx.Catalogue()[i].column = i;
+    }
+}
+
 void BM_MeasureObjectsEverything(benchmark::State& state)
 {
     OptionTable::DefineOptions();
@@ -128,11 +156,7 @@ void BM_MeasureObjectsEverything(benchmark::State& state)
     SceneImage image(TheScene().plane);
     NullSheet sheet;
     CMeasurementContext ctx;
-    ctx.sheetProvider = [&](bool) { return &sheet; };
-    for (int i = 0; i < ctx.Catalogue().Count(); ++i) {
-        ctx.Catalogue()[i].selected = true;
-        ctx.Catalogue()[i].column = i;
-    }
+    SelectEverything(ctx, sheet);
     CObjectMap map(&ctx);
     map.SetDocument(&image);
     int n = 0;
@@ -143,6 +167,43 @@ void BM_MeasureObjectsEverything(benchmark::State& state)
     state.counters["objects"] = n;
 }
 BENCHMARK(BM_MeasureObjectsEverything)->Unit(benchmark::kMillisecond);
+
+void BM_MeasureAllVersusOpenCv(benchmark::State& state)
+{
+    OptionTable::DefineOptions();
+    Opt(IntOpt::DrawObjNumbers) = 0;
+    const Scene& scene = TheScene();
+    SceneImage image(scene.plane);
+    NullSheet sheet;
+    CMeasurementContext ctx;
+    SelectEverything(ctx, sheet);
+    CObjectMap map(&ctx);
+    map.SetDocument(&image);
+    cv::Mat labels, stats, centroids;
+    double ours = 1e30, peer = 1e30, oursTotal = 0, peerTotal = 0;
+    int n = 0, m = 0;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        m = cv::connectedComponentsWithStats(scene.mask, labels, stats, centroids, 8, CV_32S);
+        const auto t1 = std::chrono::steady_clock::now();
+        int error = 0;
+        n = map.FindObjects(0, false, &error);
+        const auto t2 = std::chrono::steady_clock::now();
+        const double p = std::chrono::duration<double>(t1 - t0).count(), o = std::chrono::duration<double>(t2 - t1).count();
+        peer = std::min(peer, p);
+        ours = std::min(ours, o);
+        peerTotal += p;
+        oursTotal += o;
+        state.SetIterationTime(o);
+    }
+    state.counters["objects"] = n;
+    state.counters["peer_ms"] = peer * 1e3;
+    state.counters["ratio"] = ours / peer;
+    state.counters["ratio_mean"] = oursTotal / peerTotal;
+    if (n != m - 1)
+        state.SkipWithError("the object counts differ");
+}
+BENCHMARK(BM_MeasureAllVersusOpenCv)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(8);
 
 struct GreyScene {
     KitBitmap image;

@@ -402,8 +402,8 @@ int CCalibration::Save(const QString& imagePath, const AnalysisProgress& progres
     if (m_intensityCalibrated) {
         char key[16];
         for (int v = 0; v < n; ++v) {
-            if (progress && v % 20 == 0)
-                progress(v, n + 100, StringTable::Get(kProgressSaving));
+            if (v % 20 == 0)
+                OfferProgress(progress, v, n + 100, [] { return StringTable::Get(kProgressSaving); });
             std::snprintf(key, sizeof key, "I%-4.4d", v);
             // Entries the table does not hold are written uncalibrated.
             const double t = v < m_entries && std::size_t(v) < m_table.size() ? m_table[std::size_t(v)] : double(v);
@@ -514,8 +514,8 @@ int CCalibration::loadTable(const QByteArray& bytes, const QString& fileName, co
     if (!found)
         return ReportErrorWithText(kMsgBadCalibrationFile, fileName);
     for (int v = 0; v < n; ++v) {
-        if (progress && v % 20 == 0)
-            progress(v, n, StringTable::Get(kProgressLoading));
+        if (v % 20 == 0)
+            OfferProgress(progress, v, n, [] { return StringTable::Get(kProgressLoading); });
         if (!nextLine(&l))
             return ReportErrorWithText(kMsgBadCalibrationFile, fileName);
         const qsizetype eq = l.indexOf('=');

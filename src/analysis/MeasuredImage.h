@@ -4,7 +4,9 @@
 #include "kit/KitBitmap.h"
 
 #include <QString>
+#include <array>
 #include <cstdint>
+#include <vector>
 
 class CCalibration;
 
@@ -23,6 +25,20 @@ public:
     // all three).
     virtual void GetRowRgb(int y, int x0, int x1, std::uint16_t* red, std::uint16_t* green,
                            std::uint16_t* blue) const = 0;
+    // Images whose pixels index a table of colours (palette images, and deep grey ones whose
+    // value is its own grey) fill the table and return true, so that passes over many
+    // pixels look colours up per index; the others are read through GetRowRgb.
+    virtual bool GetColorTable(std::vector<std::array<std::uint16_t, 3>>& table) const
+    {
+        table.clear();
+        return false;
+    }
+    // The table indexes of pixels x0 .. x1 - 1 of row y.
+    virtual void GetRowIndexes(int /*y*/, int x0, int x1, std::uint16_t* indexes) const
+    {
+        for (int x = x0; x < x1; ++x)
+            indexes[x - x0] = 0;
+    }
     // The raw value an intensity calibration applies to: deep grey value, else intensity.
     virtual int GetPixelValue(int x, int y) const = 0;
     // The cursor readout's mean calibrated intensity at a point.

@@ -9,6 +9,8 @@
 #include "core/MessageIds.h"
 #include "core/StringTable.h"
 
+#include <utility>
+
 CMeasurement::CMeasurement(const MeasurementDef& def) : m_def(def) {}
 
 int CMeasurement::runForm(MeasForm form, CMeasurementContext& ctx, int row)
@@ -26,7 +28,7 @@ int CMeasurement::runForm(MeasForm form, CMeasurementContext& ctx, int row)
             return 0;
         break;
     case MeasForm::Area:
-        if (points < 4 && ctx.measuredDocument && ctx.measuredDocument->MouseMode() == kMouseModeTrace)
+        if (points < 4 && ctx.MouseMode() == kMouseModeTrace)
             return 0;
         break;
     case MeasForm::ComputeWrite:
@@ -137,7 +139,34 @@ CDoublePoint CMeasurementContext::CalibratedTracePoint(int fromEnd) const
 
 IMeasurementSink* CMeasurementContext::Sheet(bool create) const
 {
-    return sheetProvider ? sheetProvider(create) : nullptr;
+    if (m_storingSheet)
+        return m_storingSheet;
+    IMeasurementSink* sheet = sheetProvider ? sheetProvider(create) : nullptr;
+    if (m_storing && sheet) {
+        m_storingSheet = sheet;
+        sheet->BeginUpdate();
+    }
+    return sheet;
+}
+
+int CMeasurementContext::MouseMode() const
+{
+    if (m_storing)
+        return m_storingMode;
+    return measuredDocument ? measuredDocument->MouseMode() : 0;
+}
+
+void CMeasurementContext::BeginStoring()
+{
+    m_storingMode = MouseMode();
+    m_storing = true;
+}
+
+void CMeasurementContext::EndStoring()
+{
+    m_storing = false;
+    if (IMeasurementSink* sheet = std::exchange(m_storingSheet, nullptr))
+        sheet->EndUpdate();
 }
 
 CMeasurementContext& TheMeasurementContext()

@@ -96,6 +96,12 @@ public:
     void SetMeasuredDocument(IMeasuredImage* doc) { measuredDocument = doc; }
     // The data sheet values go to; with `create` one is made when none is open.
     IMeasurementSink* Sheet(bool create = true) const;
+    // The measured document's mouse mode (0 without a document).
+    int MouseMode() const;
+    // While the values of many objects are stored: the sheet and the mouse mode are asked
+    // for once rather than for every value, and the sheet holds back its news until the end.
+    void BeginStoring();
+    void EndStoring();
 
     MeasurementCatalogue& Catalogue() { return *m_catalogue; }
     const MeasurementCatalogue& Catalogue() const { return *m_catalogue; }
@@ -109,6 +115,9 @@ public:
 private:
     std::vector<CIntPoint> m_points;
     std::unique_ptr<MeasurementCatalogue> m_catalogue;
+    bool m_storing = false;
+    int m_storingMode = 0;
+    mutable IMeasurementSink* m_storingSheet = nullptr;
 };
 
 // The program's one context.

@@ -17,4 +17,8 @@ public:
     virtual double GetCellNumber(int column, int row) const = 0;
     // Shows the data sheet and rebuilds its column labels from the catalogue.
     virtual void RebuildColumnLabels() = 0;
+    // Many values follow: the sheet may hold back the news of its changed cells until the
+    // matching EndUpdate.
+    virtual void BeginUpdate() {}
+    virtual void EndUpdate() {}
 };

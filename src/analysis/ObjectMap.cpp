@@ -1,18 +1,23 @@
 #include "ObjectMap.h"
 
+#include "AnalysisThreads.h"
 #include "Calibration.h"
 #include "MeasuredImage.h"
 #include "MeasurementCatalogue.h"
 #include "MeasurementSink.h"
+#include "PlaneRuns.h"
 
 #include "core/ErrorReport.h"
 #include "core/MessageFormat.h"
 #include "core/MessageIds.h"
 #include "core/OptionTable.h"
 #include "core/StringTable.h"
+#include "kit/Kit.h"
 #include "pixels/ColorArithmetic.h"
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <cstring>
 #include <sys/mman.h>
 
@@ -23,11 +28,6 @@ constexpr int kProgressAdding = 4050;
 constexpr int kProgressStoring = 20845;
 constexpr int kProgressNumbers = 20509;
 constexpr int kProgressAxes = 20025;
-
-struct Run {
-    int x0, x1; // x1 exclusive
-    std::uint32_t label;
-};
 
 // Union-find over provisional labels in which a root is always the smallest label of its
 // set, so that roots come in raster order of their objects' first pixels.
@@ -57,58 +57,71 @@ struct Equivalences {
     }
 };
 
-std::uint64_t loadWord(const std::uint8_t* row, int byteIndex, int bytesInRow)
-{
-    std::uint64_t w = 0;
-    if (byteIndex + 8 <= bytesInRow) {
-        std::memcpy(&w, row + byteIndex, 8);
-        return __builtin_bswap64(w);
-    }
-    for (int i = 0; i < 8; ++i)
-        w = (w << 8) | (byteIndex + i < bytesInRow ? row[byteIndex + i] : 0);
-    return w;
-}
+struct LabelledRun {
+    int x0, x1;
+    std::uint32_t label;
+};
 
-// The runs of set pixels of one packed row, within the width.
-void findRuns(const std::uint8_t* row, int width, std::vector<Run>& runs)
+} // namespace
+
+namespace {
+
+// Strips of at least this many rows and pixels are labelled on threads of their own.
+constexpr int kStripRows = 64;
+constexpr long long kStripPixels = 1 << 20;
+
+// Rows first .. last - 1 labelled as if the plane began at `first`: provisional labels of
+// the strip's own, 1 upwards, with their equivalences. False when stopped.
+bool labelStrip(const KitBitmap& plane, std::uint32_t* labels, int first, int last, Equivalences& eq,
+                const std::function<bool(int y)>& rowDone)
 {
-    runs.clear();
-    const int bytes = (width + 7) / 8;
-    bool inRun = false;
-    int start = 0;
-    for (int base = 0; base < width; base += 64) {
-        std::uint64_t bits = loadWord(row, base / 8, bytes);
-        const int valid = std::min(64, width - base);
-        if (valid < 64)
-            bits &= ~std::uint64_t(0) << (64 - valid);
-        if (!inRun && bits == 0)
-            continue;
-        if (inRun && bits == ~std::uint64_t(0))
-            continue;
-        int pos = 0;
-        while (pos < 64) {
-            if (!inRun) {
-                if (bits == 0)
-                    break;
-                const int z = __builtin_clzll(bits);
-                pos += z;
-                bits <<= z;
-                inRun = true;
-                start = base + pos;
-            } else {
-                const std::uint64_t inv = ~bits;
-                const int o = inv == 0 ? 64 - pos : std::min(__builtin_clzll(inv), 64 - pos);
-                pos += o;
-                bits = o >= 64 ? 0 : bits << o;
-                if (pos < 64) {
-                    inRun = false;
-                    runs.push_back({start, base + pos, 0});
-                }
+    const int w = plane.width, bytes = (w + 7) / 8;
+    std::vector<PlaneRun> runs, previous;
+    std::vector<std::uint32_t> previousLabels, currentLabels;
+    // A new label needs a run touching no earlier one, so at most a quarter of the
+    // pixels get one; the reservation is only committed as labels are given out.
+    eq.parent.reserve((std::size_t(w) + 1) / 2 * ((std::size_t(last - first) + 1) / 2) + 2);
+    eq.parent.push_back(0);
+    for (auto* v : {&runs, &previous})
+        v->reserve(std::size_t(w / 2 + 1));
+    for (auto* v : {&previousLabels, &currentLabels})
+        v->reserve(std::size_t(w / 2 + 1));
+    for (int y = first; y < last; ++y) {
+        if (!rowDone(y))
+            return false;
+        FindPlaneRuns(plane.row(y), bytes, 0, w, runs);
+        currentLabels.clear();
+        std::size_t j = 0;
+        std::uint32_t* out = labels + std::size_t(y) * std::size_t(w);
+        int written = 0;
+        for (const PlaneRun& r : runs) {
+            // Runs of the row above that touch this one, corners included.
+            while (j < previous.size() && previous[j].x1 < r.x0)
+                ++j;
+            std::uint32_t label = 0;
+            std::size_t k = j;
+            while (k < previous.size() && previous[k].x0 <= r.x1) {
+                label = label ? eq.unite(label, previousLabels[k]) : eq.find(previousLabels[k]);
+                ++k;
             }
+            // The last touching run may also touch the next run of this row.
+            if (k > j)
+                j = k - 1;
+            if (!label) {
+                label = std::uint32_t(eq.parent.size());
+                eq.parent.push_back(label);
+            }
+            currentLabels.push_back(label);
+            // Every pixel is written, so that a map used before needs no clearing.
+            std::fill(out + written, out + r.x0, 0u);
+            std::fill(out + r.x0, out + r.x1, label);
+            written = r.x1;
         }
+        std::fill(out + written, out + w, 0u);
+        std::swap(previous, runs);
+        std::swap(previousLabels, currentLabels);
     }
-    if (inRun)
-        runs.push_back({start, width, 0});
+    return true;
 }
 
 } // namespace
@@ -122,47 +135,69 @@ int LabelPlane(const KitBitmap& plane, std::uint32_t* labels, std::uint32_t* cou
         return 0;
     if (!IsWholeRecord(plane, 1))
         return ReportError(kMsgNoMemory);
-    Equivalences eq;
-    std::vector<Run> previous, current;
-    try {
-        // A new label needs a run touching no earlier one, so at most a quarter of the
-        // pixels get one; the reservation is only committed as labels are given out.
-        eq.parent.reserve((std::size_t(w) + 1) / 2 * ((std::size_t(h) + 1) / 2) + 2);
-        eq.parent.push_back(0);
-        previous.reserve(std::size_t(w / 2 + 1));
-        current.reserve(std::size_t(w / 2 + 1));
-    } catch (const std::bad_alloc&) {
-        return ReportError(kMsgNoMemory);
-    }
-    const QString progressText = progress ? StringTable::Get(kProgressDiscerning) : QString();
-    try {
-        for (int y = 0; y < h; ++y) {
-            if (progress && y > 0 && y % 5 == 0 && !progress(y, h, progressText))
-                return kMsgCancelled;
-            findRuns(plane.row(y), w, current);
-            std::size_t j = 0;
-            std::uint32_t* out = labels + std::size_t(y) * std::size_t(w);
-            for (Run& r : current) {
-                // Runs of the row above that touch this one, corners included.
-                while (j < previous.size() && previous[j].x1 < r.x0)
-                    ++j;
-                std::uint32_t label = 0;
-                std::size_t k = j;
-                while (k < previous.size() && previous[k].x0 <= r.x1) {
-                    label = label ? eq.unite(label, previous[k].label) : eq.find(previous[k].label);
-                    ++k;
-                }
-                // The last touching run may also touch the next run of this row.
-                if (k > j)
-                    j = k - 1;
-                if (!label) {
-                    label = std::uint32_t(eq.parent.size());
-                    eq.parent.push_back(label);
-                }
-                r.label = label;
-                std::fill(out + r.x0, out + r.x1, label);
+    const int bytes = (w + 7) / 8;
+    // Strips are labelled at once; their labels, numbered on after those of the strips
+    // above, come in raster order of their runs as one pass gives them, and the runs that
+    // meet across the strips' edges join their sets afterwards.
+    const int parts = PartsOf(h, std::max<long long>(kStripRows, kStripPixels / w));
+    const auto stripStart = [&](int part) { return int((long long)h * part / parts); };
+    std::vector<Equivalences> strips(static_cast<std::size_t>(parts));
+    std::atomic<bool> stop{false}, noMemory{false}, cancelled{false};
+    std::atomic<int> rowsDone{0};
+    RunInParts(h, parts, [&](int part, int first, int last) {
+        const auto rowDone = [&, part](int y) {
+            if (stop.load(std::memory_order_relaxed))
+                return false;
+            const int done = rowsDone.fetch_add(1, std::memory_order_relaxed);
+            if (part == 0 && y > 0 && y % 5 == 0
+                && !OfferProgress(progress, done, h, [] { return StringTable::Get(kProgressDiscerning); })) {
+                cancelled = true;
+                stop = true;
+                return false;
             }
-            std::swap(previous, current);
+            return true;
+        };
+        try {
+            labelStrip(plane, labels, first, last, strips[std::size_t(part)], rowDone);
+        } catch (const std::bad_alloc&) {
+            noMemory = true;
+            stop = true;
+        }
+    });
+    if (cancelled)
+        return kMsgCancelled;
+    if (noMemory)
+        return ReportError(kMsgNoMemory);
+    Equivalences eq;
+    std::vector<std::uint32_t> offsets(std::size_t(parts), 0);
+    try {
+        std::size_t total = 1;
+        for (int p = 0; p < parts; ++p) {
+            offsets[std::size_t(p)] = std::uint32_t(total - 1);
+            total += strips[std::size_t(p)].parent.size() - 1;
+        }
+        eq.parent.resize(total);
+        for (int p = 0; p < parts; ++p) {
+            std::vector<std::uint32_t>& local = strips[std::size_t(p)].parent;
+            const std::uint32_t o = offsets[std::size_t(p)];
+            for (std::size_t l = 1; l < local.size(); ++l)
+                eq.parent[o + l] = o + local[l];
+            std::vector<std::uint32_t>().swap(local);
+        }
+        std::vector<PlaneRun> above, below;
+        for (int p = 1; p < parts; ++p) {
+            const int y = stripStart(p);
+            FindPlaneRuns(plane.row(y - 1), bytes, 0, w, above);
+            FindPlaneRuns(plane.row(y), bytes, 0, w, below);
+            const std::uint32_t* upper = labels + std::size_t(y - 1) * std::size_t(w);
+            const std::uint32_t* lower = labels + std::size_t(y) * std::size_t(w);
+            std::size_t j = 0;
+            for (const PlaneRun& r : below) {
+                while (j < above.size() && above[j].x1 < r.x0)
+                    ++j;
+                for (std::size_t k = j; k < above.size() && above[k].x0 <= r.x1; ++k)
+                    eq.unite(offsets[std::size_t(p - 1)] + upper[above[k].x0], offsets[std::size_t(p)] + lower[r.x0]);
+            }
         }
     } catch (const std::bad_alloc&) {
         return ReportError(kMsgNoMemory);
@@ -176,13 +211,16 @@ int LabelPlane(const KitBitmap& plane, std::uint32_t* labels, std::uint32_t* cou
     if (provisionalOnly)
         return 0;
     // A run carries one label throughout, so only the runs are rewritten.
-    const std::uint32_t* table = t.data();
-    for (int y = 0; y < h; ++y) {
-        findRuns(plane.row(y), w, current);
-        std::uint32_t* out = labels + std::size_t(y) * std::size_t(w);
-        for (const Run& r : current)
-            std::fill(out + r.x0, out + r.x1, table[out[r.x0]]);
-    }
+    RunInParts(h, parts, [&](int part, int first, int last) {
+        const std::uint32_t* table = t.data() + offsets[std::size_t(part)];
+        std::vector<PlaneRun> runs;
+        for (int y = first; y < last; ++y) {
+            FindPlaneRuns(plane.row(y), bytes, 0, w, runs);
+            std::uint32_t* out = labels + std::size_t(y) * std::size_t(w);
+            for (const PlaneRun& r : runs)
+                std::fill(out + r.x0, out + r.x1, table[out[r.x0]]);
+        }
+    });
     return 0;
 }
 
@@ -225,12 +263,10 @@ void CObjectMap::SetDocument(IMeasuredImage* document)
 
 bool CObjectMap::reportProgress(int position, int range, int textId, int index) const
 {
-    if (!m_progress)
-        return true;
-    QString text = StringTable::Get(textId);
-    if (index >= 0)
-        text = FormatMessageText(text, {index + 1, m_objectCount});
-    return m_progress(position, range, text);
+    return OfferProgress(m_progress, position, range, [&] {
+        const QString text = StringTable::Get(textId);
+        return index >= 0 ? FormatMessageText(text, {index + 1, m_objectCount}) : text;
+    });
 }
 
 void LabelMapDeleter::operator()(std::uint32_t* p) const
@@ -258,12 +294,28 @@ LabelMapPtr AllocateLabelMap(std::size_t count)
     return LabelMapPtr(static_cast<std::uint32_t*>(std::calloc(count, sizeof(std::uint32_t))), LabelMapDeleter{bytes, false});
 }
 
-int CObjectMap::allocateLabels()
+void CObjectMap::FreeLabels()
 {
-    m_labels.reset();
+    m_labelBitsFresh = false;
+    m_ownPlane = nullptr;
+    if (m_labels)
+        m_spareLabels = std::move(m_labels);
+}
+
+int CObjectMap::allocateLabels(LabelStart start)
+{
     const std::size_t n = std::size_t(m_width) * std::size_t(m_height);
+    FreeLabels();
     if (n == 0)
         return 0;
+    // A map of the same size is taken again: a fresh one costs a page fault per page.
+    if (m_spareLabels && m_spareLabels.get_deleter().bytes == n * sizeof(std::uint32_t)) {
+        m_labels = std::move(m_spareLabels);
+        if (start == LabelStart::Zeros)
+            std::memset(m_labels.get(), 0, n * sizeof(std::uint32_t));
+        return 0;
+    }
+    m_spareLabels.reset();
     m_labels = AllocateLabelMap(n);
     if (!m_labels)
         return ReportError(kMsgNoMemory);
@@ -272,9 +324,14 @@ int CObjectMap::allocateLabels()
 
 int CObjectMap::BuildFromOverlay(int planeIndex, bool fill, const KitRect* examined)
 {
+    return buildFromOverlay(planeIndex, fill ? LabelStart::Fill : LabelStart::Zeros, examined);
+}
+
+int CObjectMap::buildFromOverlay(int planeIndex, LabelStart start, const KitRect* examined)
+{
     m_sourcePlane = planeIndex;
     m_ownPlane = nullptr;
-    return buildFrom(m_document ? m_document->Plane(planeIndex) : nullptr, fill, examined, true);
+    return buildFrom(m_document ? m_document->Plane(planeIndex) : nullptr, start, examined, true);
 }
 
 int CObjectMap::BuildFromPlane(const KitBitmap& plane, const KitRect* examined)
@@ -284,19 +341,12 @@ int CObjectMap::BuildFromPlane(const KitBitmap& plane, const KitRect* examined)
     m_sourcePlane = -1;
     // Such a plane holds its pixels inside the examined rectangle, and only that much of a
     // large image is touched.
-    const int r = buildFrom(&plane, true, examined, false);
+    const int r = buildFrom(&plane, LabelStart::Fill, examined, false);
     m_ownPlane = r == 0 ? &plane : nullptr;
     return r;
 }
 
-const KitBitmap* CObjectMap::sourceBits() const
-{
-    if (m_ownPlane)
-        return m_ownPlane;
-    return m_document ? m_document->Plane(m_sourcePlane) : nullptr;
-}
-
-int CObjectMap::buildFrom(const KitBitmap* plane, bool fill, const KitRect* examined, bool wholePlane)
+int CObjectMap::buildFrom(const KitBitmap* plane, LabelStart start, const KitRect* examined, bool wholePlane)
 {
     if (!plane || !IsWholeRecord(*plane, 1))
         return ReportError(kMsgNoMemory);
@@ -307,17 +357,19 @@ int CObjectMap::buildFrom(const KitBitmap* plane, bool fill, const KitRect* exam
     m_examined.right = std::clamp(m_examined.right, m_examined.left, m_width);
     m_examined.top = std::clamp(m_examined.top, 0, m_height);
     m_examined.bottom = std::clamp(m_examined.bottom, m_examined.top, m_height);
-    m_filledFromPlane = fill;
-    if (const int r = allocateLabels())
+    m_filledFromPlane = start == LabelStart::Fill;
+    m_components = false;
+    // Filled only inside the rectangle, the map must be clear around it.
+    if (const int r = allocateLabels(start == LabelStart::Fill && !wholePlane ? LabelStart::Zeros : start))
         return r;
-    if (fill && m_labels) {
+    if (start == LabelStart::Fill && m_labels) {
         const KitRect all{0, 0, m_width, m_height};
         const KitRect& rc = wholePlane ? all : m_examined;
         for (int y = rc.top; y < rc.bottom; ++y) {
             const std::uint8_t* row = plane->row(y);
             std::uint32_t* out = m_labels.get() + std::size_t(y) * std::size_t(m_width);
             for (int x = rc.left; x < rc.right; ++x)
-                out[x] = (row[x >> 3] >> (7 - (x & 7))) & 1;
+                out[x] = PlaneBit(row, x);
         }
     }
     return 0;
@@ -327,7 +379,7 @@ int CObjectMap::FindObjects(int planeIndex, bool countOnly, int* error)
 {
     *error = 0;
     CMeasurementContext& ctx = context();
-    if (int r = BuildFromOverlay(planeIndex, false, nullptr)) {
+    if (int r = buildFromOverlay(planeIndex, LabelStart::Labelled, nullptr)) {
         *error = r;
         return -1;
     }
@@ -340,6 +392,7 @@ int CObjectMap::FindObjects(int planeIndex, bool countOnly, int* error)
             *error = r;
             return -1;
         }
+        m_components = !countOnly;
     }
     ctx.ClearTracePoints();
     ctx.SetMeasuredDocument(m_document);
@@ -386,101 +439,329 @@ int CObjectMap::MeasureObjects(int count, int firstRow)
     return r;
 }
 
+const KitBitmap* CObjectMap::labelledPixels()
+{
+    const KitBitmap* plane = m_ownPlane ? m_ownPlane : m_document ? m_document->Plane(m_sourcePlane) : nullptr;
+    if (plane && plane->width == m_width && plane->height == m_height && IsWholeRecord(*plane, 1))
+        return plane;
+    // Without the plane its bits come from the labels: a labelled four-neighbour of a
+    // labelled pixel always belongs to the same object.
+    if (!m_labels)
+        return nullptr;
+    if (m_labelBitsFresh)
+        return &m_labelBits;
+    KitCreateBitmap(&m_labelBits, 0, m_width, m_height, 1);
+    if (!IsWholeRecord(m_labelBits, 1))
+        return nullptr;
+    m_labelBitsFresh = true;
+    for (int y = 0; y < m_height; ++y) {
+        const std::uint32_t* row = m_labels.get() + std::size_t(y) * std::size_t(m_width);
+        std::uint8_t* bits = m_labelBits.row(y);
+        for (int x = 0; x < m_width; ++x)
+            if (row[x])
+                bits[x >> 3] |= std::uint8_t(0x80 >> (x & 7));
+    }
+    return &m_labelBits;
+}
+
+namespace {
+
+constexpr std::uint8_t kDiagonal[16] = {2, 1, 1, 1, 1, 0, 1, 0, 1, 1, 0, 0, 1, 0, 0, 0};
+constexpr std::uint8_t kHorizontal[16] = {0, 0, 1, 0, 0, 0, 0, 0, 1, 0, 2, 1, 0, 0, 1, 0};
+constexpr std::uint8_t kVertical[16] = {0, 1, 0, 0, 1, 2, 0, 1, 0, 0, 0, 0, 0, 1, 0, 0};
+
+// sum of x^2 for x = 0 .. m (0 for m < 0).
+std::uint64_t sumOfSquares(std::int64_t m)
+{
+    if (m < 0)
+        return 0;
+    const auto u = std::uint64_t(m);
+    return u * (u + 1) * (2 * u + 1) / 6;
+}
+
+// The counts a run of pixels a .. b - 1 of row y adds to its object's record: every pixel
+// of a run has the same label, so the sums have closed forms, and a pixel inside the run
+// has its left and right neighbours, which leaves only the rows above and below to count.
+struct RunRows {
+    const std::uint8_t* row;
+    const std::uint8_t* above; // null on the first row
+    const std::uint8_t* below; // null on the last row
+    int bytes, width;
+};
+
+void addRunShape(CObjectStatistics& s, const RunRows& rows, int y, int a, int b)
+{
+    const int n = b - a;
+    const std::uint64_t xs = std::uint64_t(std::int64_t(a) + b - 1) * std::uint64_t(n) / 2;
+    const auto uy = std::uint64_t(y);
+    s.pixelCount += std::uint32_t(n);
+    s.sumX += xs;
+    s.sumY += uy * std::uint64_t(n);
+    s.sumXX += sumOfSquares(b - 1) - sumOfSquares(a - 1);
+    s.sumYY += uy * uy * std::uint64_t(n);
+    s.sumXY += uy * xs;
+    s.minX = std::min(s.minX, a);
+    s.maxX = std::max(s.maxX, b - 1);
+    s.minY = std::min(s.minY, y);
+    s.maxY = std::max(s.maxY, y);
+
+    // Four-neighbour codes: left 8, below 4, right 2, above 1. A run cut by the examined
+    // rectangle still has its neighbours beyond the cut.
+    const auto vertical = [&](int x) {
+        return (rows.below && PlaneBit(rows.below, x) ? 4 : 0) | (rows.above && PlaneBit(rows.above, x) ? 1 : 0);
+    };
+    const bool left = a > 0 && PlaneBit(rows.row, a - 1);
+    const bool right = b < rows.width && PlaneBit(rows.row, b);
+    unsigned h = 0, v = 0, d = 0;
+    const auto add = [&](int code) {
+        h += kHorizontal[code];
+        v += kVertical[code];
+        d += kDiagonal[code];
+    };
+    if (n == 1) {
+        add((left ? 8 : 0) | (right ? 2 : 0) | vertical(a));
+    } else {
+        add((left ? 8 : 0) | 2 | vertical(a));
+        add(8 | (right ? 2 : 0) | vertical(b - 1));
+        // Inside the run the codes are 10, 11, 14 and 15: horizontal counts 2, 1, 1, 0.
+        if (n > 2) {
+            const int inside = n - 2;
+            const int up = rows.above ? CountPlaneBits(rows.above, rows.bytes, a + 1, b - 1) : 0;
+            const int down = rows.below ? CountPlaneBits(rows.below, rows.bytes, a + 1, b - 1) : 0;
+            h += unsigned(2 * inside - up - down);
+        }
+    }
+    s.horizontalEdges += h;
+    s.verticalEdges += v;
+    s.diagonalEdges += d;
+    s.maxHorizontalEdges += h + d;
+    s.maxVerticalEdges += v + d;
+}
+
+// The whole intensity sums of an object's runs, kept in integers while the pixels are
+// added: exact, so that the strips of several threads give the one-thread doubles.
+struct WholeSums {
+    std::int64_t intensity = 0, xIntensity = 0, yIntensity = 0;
+};
+
+// The intensity and colour sums of a run; `colour` (pixel i of the run, channel sums)
+// adds a pixel's channels and gives its intensity. `whole` is null for calibrated
+// intensities, which are not whole and are summed pixel by pixel in raster order.
+template <class Colour>
+void addRunIntensities(CObjectStatistics& s, WholeSums* whole, CCalibration& cal, int y, int a, int b,
+                       Colour&& colour)
+{
+    std::uint64_t rgb[3] = {0, 0, 0};
+    if (!whole) {
+        for (int x = a; x < b; ++x) {
+            const double intensity = cal.GetCalibratedIntensity(colour(x - a, rgb));
+            s.intensitySum += intensity;
+            s.sumXI += x * intensity;
+            s.sumYI += y * intensity;
+        }
+    } else {
+        std::int64_t sumI = 0, sumXI = 0;
+        for (int x = a; x < b; ++x) {
+            const int v = colour(x - a, rgb);
+            sumI += v;
+            sumXI += std::int64_t(x) * v;
+        }
+        whole->intensity += sumI;
+        whole->xIntensity += sumXI;
+        whole->yIntensity += sumI * y;
+    }
+    s.redSum += double(rgb[0]);
+    s.greenSum += double(rgb[1]);
+    s.blueSum += double(rgb[2]);
+}
+
+} // namespace
+
+namespace {
+
+// The part of another strip's object that a strip saw, added to the object's record once
+// every strip is done; its intensity sums are whole and come apart.
+void addPart(CObjectStatistics& s, const CObjectStatistics& part)
+{
+    s.pixelCount += part.pixelCount;
+    s.sumX += part.sumX;
+    s.sumY += part.sumY;
+    s.sumXX += part.sumXX;
+    s.sumYY += part.sumYY;
+    s.sumXY += part.sumXY;
+    s.redSum += part.redSum;
+    s.greenSum += part.greenSum;
+    s.blueSum += part.blueSum;
+    s.horizontalEdges += part.horizontalEdges;
+    s.verticalEdges += part.verticalEdges;
+    s.diagonalEdges += part.diagonalEdges;
+    s.maxHorizontalEdges += part.maxHorizontalEdges;
+    s.maxVerticalEdges += part.maxVerticalEdges;
+    s.minX = std::min(s.minX, part.minX);
+    s.minY = std::min(s.minY, part.minY);
+    s.maxX = std::max(s.maxX, part.maxX);
+    s.maxY = std::max(s.maxY, part.maxY);
+}
+
+// Strips of at least this many rows and pixels add their pixels on threads of their own.
+constexpr long long kPixelStripPixels = 1 << 20;
+
+} // namespace
+
 void CObjectMap::addObjectPixels()
 {
     if (!m_labels || !m_document)
         return;
+    const KitRect& rc = m_examined;
+    const KitBitmap* plane = labelledPixels();
+    if (!plane || rc.left >= rc.right || rc.top >= rc.bottom)
+        return;
     CCalibration& cal = m_document->Calibration();
     const CIntensityWeights weights = CIntensityWeights::Current();
     const int w = m_width, h = m_height;
-    const KitRect& rc = m_examined;
-    const int span = rc.right - rc.left;
-    std::vector<std::uint16_t> red(std::size_t(std::max(span, 1))), green(red.size()), blue(red.size());
-    // Labelled pixels are the plane's set pixels: its runs lead straight to them.
-    const KitBitmap* plane = sourceBits();
-    if (plane && (plane->width != w || plane->height != h || !IsWholeRecord(*plane, 1)))
-        plane = nullptr;
-    std::vector<Run> runs, nextRuns;
-    const QString text = m_progress ? StringTable::Get(kProgressAdding) : QString();
-    for (int y = rc.top; y < rc.bottom; ++y) {
-        if (m_progress && (y - rc.top) % 5 == 0)
-            m_progress(y - rc.top, rc.bottom - rc.top, text);
-        const std::uint32_t* row = m_labels.get() + std::size_t(y) * std::size_t(w);
-        const std::uint32_t* above = y > 0 ? row - w : nullptr;
-        const std::uint32_t* below = y < h - 1 ? row + w : nullptr;
-        const std::uint8_t* bitsRow = plane ? plane->row(y) : nullptr;
-        const std::uint8_t* bitsAbove = plane && y > 0 ? plane->row(y - 1) : nullptr;
-        const std::uint8_t* bitsBelow = plane && y < h - 1 ? plane->row(y + 1) : nullptr;
-        if (plane) {
-            // This row's runs were found one row ahead, and their labels asked for then.
-            if (y == rc.top)
-                findRuns(bitsRow, w, nextRuns);
-            std::swap(runs, nextRuns);
-            if (y + 1 < rc.bottom) {
-                findRuns(plane->row(y + 1), w, nextRuns);
-                for (const Run& run : nextRuns)
-                    __builtin_prefetch(row + w + run.x0);
-            }
-        } else {
-            runs.clear();
-            for (int x = rc.left; x < rc.right; ++x)
-                if (row[x]) {
-                    const int x0 = x;
-                    while (x < rc.right && row[x])
-                        ++x;
-                    runs.push_back({x0, x, 0});
-                }
-        }
-        for (const Run& run : runs) {
-            const int x0 = std::max(run.x0, rc.left), x1 = std::min(run.x1, rc.right);
-            if (x0 >= x1)
-                continue;
-            m_document->GetRowRgb(y, x0, x1, red.data(), green.data(), blue.data());
-            for (int x = x0; x < x1; ++x) {
-                const std::uint32_t label = row[x];
-                if (!label)
-                    continue;
-                const std::size_t i = std::size_t(x - x0);
-                CObjectStatistics& s = m_records[label - 1];
-                const double intensity = cal.GetCalibratedIntensity(weights.Apply(red[i], green[i], blue[i]));
-                s.AddPixel(x, y, intensity, red[i], green[i], blue[i]);
-                int code = 0;
-                if (plane) {
-                    // A set four-neighbour always belongs to the same object, and the
-                    // plane's bits stay in cache where the label rows would not.
-                    const auto bit = [x](const std::uint8_t* r, int dx) { return (r[(x + dx) >> 3] >> (7 - ((x + dx) & 7))) & 1; };
-                    code = (x > 0 && bit(bitsRow, -1) ? 8 : 0) | (bitsBelow && bit(bitsBelow, 0) ? 4 : 0)
-                         | (x < w - 1 && bit(bitsRow, 1) ? 2 : 0) | (bitsAbove && bit(bitsAbove, 0) ? 1 : 0);
-                } else {
-                    if (x > 0 && row[x - 1] == label)
-                        code |= 8;
-                    if (below && below[x] == label)
-                        code |= 4;
-                    if (x < w - 1 && row[x + 1] == label)
-                        code |= 2;
-                    if (above && above[x] == label)
-                        code |= 1;
-                }
-                s.AddEdgeCode(code);
-            }
-        }
+    const int bytes = (w + 7) / 8;
+    // Palette and deep grey images: intensities and colours per index, not per pixel.
+    std::vector<std::array<std::uint16_t, 3>> table;
+    std::vector<int> intensityOf;
+    const bool indexed = m_document->GetColorTable(table);
+    if (indexed) {
+        intensityOf.resize(table.size());
+        for (std::size_t i = 0; i < table.size(); ++i)
+            intensityOf[i] = weights.Apply(table[i][0], table[i][1], table[i][2]);
     }
+    const int rows = rc.bottom - rc.top;
+    const auto span = std::size_t(rc.right - rc.left);
+    // Whole intensities are summed exactly, so strips may add at once. Calibrated ones are
+    // summed pixel by pixel in raster order, on this thread; so are labels that did not
+    // come from labelling the whole plane, whose objects need not meet every strip they
+    // lie in at its first row.
+    const bool whole = !cal.IsIntensityCalibrated();
+    const bool components = m_components && rc.left == 0 && rc.right == w && rc.top == 0 && rc.bottom == h;
+    const int parts = whole && components
+        ? PartsOf(rows, std::max<long long>(kStripRows, kPixelStripPixels / (long long)span))
+        : 1;
+    std::atomic<int> rowsDone{0};
+    std::atomic<bool> noMemory{false};
+    std::vector<WholeSums> wholeSums;
+    // A strip's objects that began above it, by label: they meet its first row.
+    std::vector<std::vector<std::uint32_t>> partLabels(static_cast<std::size_t>(parts));
+    std::vector<std::vector<CObjectStatistics>> partRecords(static_cast<std::size_t>(parts));
+    std::vector<std::vector<WholeSums>> partSums(static_cast<std::size_t>(parts));
+    try {
+        if (whole)
+            wholeSums.resize(m_records.size());
+    } catch (const std::bad_alloc&) {
+        ReportError(kMsgNoMemory);
+        return;
+    }
+
+    const auto addStrip = [&](int part, int first, int last) {
+        std::vector<std::uint16_t> red(span), green(span), blue(span), index(span);
+        std::vector<PlaneRun> runs, nextRuns;
+        std::vector<std::uint32_t>& foreign = partLabels[std::size_t(part)];
+        std::vector<CObjectStatistics>& foreignRecords = partRecords[std::size_t(part)];
+        std::vector<WholeSums>& foreignSums = partSums[std::size_t(part)];
+        const auto findRuns = [&](int y, std::vector<PlaneRun>& into) {
+            FindPlaneRuns(plane->row(y), bytes, rc.left, rc.right, into);
+            // The labels of a row are long out of cache: asked for a row ahead.
+            const std::uint32_t* labels = m_labels.get() + std::size_t(y) * std::size_t(w);
+            for (const PlaneRun& run : into)
+                __builtin_prefetch(labels + run.x0);
+        };
+        findRuns(rc.top + first, nextRuns);
+        if (part > 0) {
+            const std::uint32_t* labels = m_labels.get() + std::size_t(rc.top + first) * std::size_t(w);
+            for (const PlaneRun& run : nextRuns)
+                foreign.push_back(labels[run.x0]);
+            std::sort(foreign.begin(), foreign.end());
+            foreign.erase(std::unique(foreign.begin(), foreign.end()), foreign.end());
+            foreignRecords.assign(foreign.size(), CObjectStatistics());
+            foreignSums.assign(foreign.size(), WholeSums());
+        }
+        // The record a label's pixels go to, and its whole sums (null when calibrated).
+        const auto record = [&](std::uint32_t label) -> std::pair<CObjectStatistics*, WholeSums*> {
+            if (!foreign.empty() && label <= foreign.back()) {
+                const auto at = std::lower_bound(foreign.begin(), foreign.end(), label);
+                if (at != foreign.end() && *at == label) {
+                    const auto k = std::size_t(at - foreign.begin());
+                    return {&foreignRecords[k], &foreignSums[k]};
+                }
+            }
+            return {&m_records[label - 1], whole ? &wholeSums[label - 1] : nullptr};
+        };
+        for (int y = rc.top + first; y < rc.top + last; ++y) {
+            const int done = rowsDone.fetch_add(1, std::memory_order_relaxed);
+            if (part == 0 && (y - rc.top) % 5 == 0)
+                OfferProgress(m_progress, done, rows, [] { return StringTable::Get(kProgressAdding); });
+            const RunRows rowBits{plane->row(y), y > 0 ? plane->row(y - 1) : nullptr,
+                                  y < h - 1 ? plane->row(y + 1) : nullptr, bytes, w};
+            std::swap(runs, nextRuns);
+            if (y + 1 < rc.top + last)
+                findRuns(y + 1, nextRuns);
+            const std::uint32_t* labels = m_labels.get() + std::size_t(y) * std::size_t(w);
+            for (const PlaneRun& run : runs) {
+                const int a = run.x0, b = run.x1;
+                const std::uint32_t label = labels[a];
+                if (!label || label > m_records.size())
+                    continue;
+                const auto [s, sums] = record(label);
+                addRunShape(*s, rowBits, y, a, b);
+                if (indexed) {
+                    m_document->GetRowIndexes(y, a, b, index.data());
+                    addRunIntensities(*s, sums, cal, y, a, b, [&](int i, std::uint64_t* rgb) {
+                        const std::uint16_t k = index[std::size_t(i)];
+                        const std::size_t at = k < table.size() ? k : 0;
+                        rgb[0] += table[at][0];
+                        rgb[1] += table[at][1];
+                        rgb[2] += table[at][2];
+                        return intensityOf[at];
+                    });
+                } else {
+                    m_document->GetRowRgb(y, a, b, red.data(), green.data(), blue.data());
+                    addRunIntensities(*s, sums, cal, y, a, b, [&](int i, std::uint64_t* rgb) {
+                        const auto k = std::size_t(i);
+                        rgb[0] += red[k];
+                        rgb[1] += green[k];
+                        rgb[2] += blue[k];
+                        return weights.Apply(red[k], green[k], blue[k]);
+                    });
+                }
+            }
+        }
+    };
+    RunInParts(rows, parts, [&](int part, int first, int last) {
+        try {
+            addStrip(part, first, last);
+        } catch (const std::bad_alloc&) {
+            noMemory = true;
+        }
+    });
+    for (int part = 1; part < parts; ++part)
+        for (std::size_t k = 0; k < partLabels[std::size_t(part)].size(); ++k) {
+            const std::size_t at = partLabels[std::size_t(part)][k] - 1;
+            addPart(m_records[at], partRecords[std::size_t(part)][k]);
+            const WholeSums& from = partSums[std::size_t(part)][k];
+            wholeSums[at].intensity += from.intensity;
+            wholeSums[at].xIntensity += from.xIntensity;
+            wholeSums[at].yIntensity += from.yIntensity;
+        }
+    for (std::size_t k = 0; k < wholeSums.size(); ++k) {
+        m_records[k].intensitySum += double(wholeSums[k].intensity);
+        m_records[k].sumXI += double(wholeSums[k].xIntensity);
+        m_records[k].sumYI += double(wholeSums[k].yIntensity);
+    }
+    if (noMemory)
+        ReportError(kMsgNoMemory);
 }
 
 int CObjectMap::computeShapes()
 {
     CMeasurementContext& ctx = context();
-    const bool axes = AxesNeeded(ctx.Catalogue());
-    if (axes)
-        prefetchLabels(0);
-    for (int i = 0; i < m_objectCount; ++i) {
-        if (axes) {
-            prefetchLabels(i + 1);
-            if (const int r = FindAxes(i))
-                return r;
-        }
-        m_records[std::size_t(i)].ComputeCalibrated(m_document->Calibration());
-    }
+    if (AxesNeeded(ctx.Catalogue()))
+        if (const int r = findAllAxes())
+            return r;
+    for (CObjectStatistics& s : m_records)
+        s.ComputeCalibrated(m_document->Calibration());
     return 0;
 }
 
@@ -491,24 +772,30 @@ int CObjectMap::storeMeasurements(int firstRow)
         firstRow = LastUsedMeasurementRow(ctx);
     m_firstRow = firstRow;
     MeasurementCatalogue& cat = ctx.Catalogue();
-    const QString text = m_progress ? StringTable::Get(kProgressStoring) : QString();
     bool full = false;
+    ctx.BeginStoring();
     for (int n = 1; n <= m_objectCount && !full; ++n) {
-        if (m_progress && (n - 1) % 5 == 0)
-            m_progress(n - 1, m_objectCount, text);
+        if ((n - 1) % 5 == 0 && ProgressThrottle::Due()) {
+            // Events run in the report and may close the sheet: it is asked for afresh.
+            ctx.EndStoring();
+            reportProgress(n - 1, m_objectCount, kProgressStoring, -1);
+            ctx.BeginStoring();
+        }
         ctx.currentRecord = &m_records[std::size_t(n - 1)];
         const int row = firstRow + n - 1;
         for (int i = 0; i < cat.Count(); ++i) {
             if (!cat[i].selected)
                 continue;
-            // A sheet without room stops the storing, once, instead of losing rows unseen.
             if (cat[i].MeasureObject(ctx, row) == kMsgBadRow) {
-                ReportError(kMsgBadRow);
                 full = true;
                 break;
             }
         }
     }
+    ctx.EndStoring();
+    // A sheet without room stops the storing, once, instead of losing rows unseen.
+    if (full)
+        ReportError(kMsgBadRow);
     if (IMeasurementSink* sheet = ctx.Sheet(false))
         sheet->ScrollToRow(firstRow + m_objectCount);
     return 0;
@@ -524,7 +811,7 @@ int CObjectMap::drawIntoPlane(IntOpt enable, IntOpt planeOption, int textId, boo
         return kMsgNoMemory;
     m_document->PlaneChanged(index);
     for (int n = 1; n <= m_objectCount; ++n) {
-        if (m_progress && (n - 1) % 5 == 0)
+        if ((n - 1) % 5 == 0)
             reportProgress(n - 1, m_objectCount, textId, -1);
         if (const int r = draw(n, index))
             return r;

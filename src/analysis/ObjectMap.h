@@ -1,5 +1,6 @@
 #pragma once
 #include "AnalysisProgress.h"
+#include "ObjectAxes.h"
 #include "ObjectStatistics.h"
 
 #include "core/OptionTable.h"
@@ -34,7 +35,8 @@ using LabelMapPtr = std::unique_ptr<std::uint32_t[], LabelMapDeleter>;
 LabelMapPtr AllocateLabelMap(std::size_t count);
 
 // Eight-connected labelling of a one-bit plane (bit 7 of each byte the leftmost pixel, a
-// set bit an object pixel) into `labels` (width x height, zero for background). Objects
+// set bit an object pixel) into `labels` (width x height, every pixel written, zero for
+// background). Objects
 // are numbered 1..count in raster order of their first pixel. With `provisionalOnly` the
 // labels are left unresolved (only the count is exact). Returns 0, kMsgNoMemory or
 // kMsgCancelled (the progress asked to stop; progress is offered every fifth row).
@@ -65,11 +67,8 @@ public:
     int MeasureObjects(int count, int firstRow);
 
     bool HasLabels() const { return m_labels != nullptr; }
-    void FreeLabels()
-    {
-        m_labels.reset();
-        m_ownPlane = nullptr;
-    }
+    // The labels are gone; their memory is kept for the next labelling of the same size.
+    void FreeLabels();
     std::uint32_t GetLabelAt(int x, int y) const;
     bool IsObjectAt(int x, int y) const;
     int GetObjectRowAt(int x, int y) const { return m_firstRow + int(GetLabelAt(x, y)) - 1; }
@@ -89,16 +88,21 @@ public:
     // and volume. 0 or a message id.
     int FindAxes(int index);
     // The boundary pixels of the object found by the last CollectBoundary.
-    const std::vector<CIntPoint>& BoundaryPoints() const { return m_boundary; }
+    const std::vector<CIntPoint>& BoundaryPoints() const;
     void CollectBoundary(int index);
 
 private:
+    // What a new label map starts with: zeros, label 1 on the plane's set pixels, or
+    // anything, since labelling writes every pixel.
+    enum class LabelStart { Zeros, Fill, Labelled };
     CMeasurementContext& context() const;
-    int buildFrom(const KitBitmap* plane, bool fill, const KitRect* examined, bool wholePlane);
-    // The bits the labels were made from, for the tests of neighbours.
-    const KitBitmap* sourceBits() const;
-    int allocateLabels();
+    int buildFromOverlay(int planeIndex, LabelStart start, const KitRect* examined);
+    int buildFrom(const KitBitmap* plane, LabelStart start, const KitRect* examined, bool wholePlane);
+    int allocateLabels(LabelStart start);
     void addObjectPixels();
+    // The plane whose set pixels are the labelled ones (made from the labels when the
+    // source plane cannot be had).
+    const KitBitmap* labelledPixels();
     int computeShapes();
     int storeMeasurements(int firstRow);
     int drawObjectNumbers();
@@ -107,12 +111,11 @@ private:
                       const std::function<int(int n, int plane)>& draw);
     int drawNumber(int n, int plane, bool set);
     void drawAxes(int n, int plane, bool set);
-    // Asks for an object's label rows ahead of its axis search: they are long out of cache.
-    void prefetchLabels(int index) const;
     void releaseRecords();
     void releaseContext();
-    int findMajorAxis(int index);
-    int findMinorAxis(int index);
+    CAxisInput axisInput();
+    // FindAxes of every object, on several threads when the objects are many.
+    int findAllAxes();
     bool reportProgress(int position, int range, int textId, int index) const;
 
     CMeasurementContext* m_context;
@@ -122,6 +125,7 @@ private:
     bool m_axesDrawn = false;
     int m_objectCount = 0;
     LabelMapPtr m_labels;
+    LabelMapPtr m_spareLabels;
     std::vector<CObjectStatistics> m_records;
     int m_firstRow = -1;
     int m_sourcePlane = -1;
@@ -129,8 +133,9 @@ private:
     int m_width = 0, m_height = 0;
     KitRect m_examined;
     bool m_filledFromPlane = false;
-    std::vector<CIntPoint> m_boundary;
-    // The boundary as doubles, and room per point, for the pair loops of the axis search.
-    std::vector<double> m_boundaryX, m_boundaryY, m_scratch;
-    std::vector<std::uint8_t> m_verdict;
+    // The labels are the plane's objects in raster order, as labelling gives them.
+    bool m_components = false;
+    KitBitmap m_labelBits;
+    bool m_labelBitsFresh = false;
+    CAxisSearch m_search;
 };

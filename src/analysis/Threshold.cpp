@@ -85,11 +85,10 @@ int CThresholder::ApplyThreshold(const KitBitmap& source, KitBitmap& plane, cons
     std::array<std::uint8_t, 256> byIntensity{};
     for (int v = 0; v < 256; ++v)
         byIntensity[std::size_t(v)] = IsIntensityInRanges(v);
-    const QString text = progress ? StringTable::Get(kProgressApplying) : QString();
     const int bytes = (w + 7) / 8;
     for (int y = 0; y < h; ++y) {
-        if (progress && y % 10 == 0)
-            progress(y, h - 1, text);
+        if (y % 10 == 0)
+            OfferProgress(progress, y, h - 1, [] { return StringTable::Get(kProgressApplying); });
         const std::uint8_t* in = source.row(y);
         std::uint8_t* out = plane.row(y);
         std::memset(out, 0, std::size_t(plane.bytesPerLine));

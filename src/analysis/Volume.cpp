@@ -40,7 +40,8 @@ int CVolumeCalculator::AddChord(int x1, int y1, int x2, int y2)
     }
     const CDoublePoint c1 = m_calibration ? m_calibration->PixelToCalibrated(x1, y1) : CDoublePoint{double(x1), double(y1)};
     const CDoublePoint c2 = m_calibration ? m_calibration->PixelToCalibrated(x2, y2) : CDoublePoint{double(x2), double(y2)};
-    return AddDisk(c1, c2);
+    const int r = AddDisk(c1, c2);
+    return r ? ReportError(r) : 0;
 }
 
 int CVolumeCalculator::AddDisk(const CDoublePoint& c1, const CDoublePoint& c2)
@@ -67,7 +68,7 @@ int CVolumeCalculator::AddDisk(const CDoublePoint& c1, const CDoublePoint& c2)
                                          [](double p, const Sample& e) { return p < e.position; });
         m_samples.insert(at, s);
     } catch (const std::bad_alloc&) {
-        return ReportError(kMsgNoMemoryCloseApplications);
+        return kMsgNoMemoryCloseApplications;
     }
     return 0;
 }

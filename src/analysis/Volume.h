@@ -20,6 +20,8 @@ public:
     // runs out.
     int AddChord(int x1, int y1, int x2, int y2);
     // The disk of a chord whose ends the caller has already checked (calibrated ends).
+    // kMsgNoMemoryCloseApplications is returned, not reported, so that searches off the
+    // user-interface thread can call it; the caller reports.
     int AddDisk(const CDoublePoint& c1, const CDoublePoint& c2);
     // Not a number with fewer than two disks.
     double IntegrateVolume() const;

@@ -21,6 +21,7 @@
 #include "core/MessageFormat.h"
 #include "core/MessageIds.h"
 #include "core/OptionTable.h"
+#include "core/ProgressThrottle.h"
 #include "core/Prompter.h"
 #include "core/Settings.h"
 #include "core/StringTable.h"
@@ -73,6 +74,9 @@ CMainFrame::CMainFrame(CFrameworkHost* app, CCmdTarget* appCommands, QWidget* pa
     // The bars' own popup replaces the main window's list of bars.
     setContextMenuPolicy(Qt::NoContextMenu);
 
+    m_greyTimer = new QTimer(this);
+    m_greyTimer->setSingleShot(true);
+    connect(m_greyTimer, &QTimer::timeout, this, [this] { showTitlesEnabled(m_menusEnabled); });
     m_router->SetLockQuery([this] { return !m_menusEnabled; });
     m_router->SetChain([this] {
         std::vector<const CCmdTarget*> chain;
@@ -288,14 +292,49 @@ bool CMainFrame::eventFilter(QObject*, QEvent* e)
     return false;
 }
 
+namespace {
+// Holds back the menu bar's news of its titles' changes: for each one it would measure
+// every title again, though greying moves none of them.
+class TitleChangeSilencer : public QObject {
+protected:
+    bool eventFilter(QObject*, QEvent* e) override { return e->type() == QEvent::ActionChanged; }
+};
+} // namespace
+
 bool CMainFrame::EnableMenus(bool enable)
 {
     const bool previous = m_menusEnabled;
     m_menusEnabled = enable;
-    for (QAction* top : menuBar()->actions())
-        top->setEnabled(enable);
-    menuBar()->update();
+    m_greyTimer->stop();
+    showTitlesEnabled(enable);
     return previous;
+}
+
+void CMainFrame::SetMenusEnabled(bool on)
+{
+    if (on) {
+        EnableMenus(true);
+        return;
+    }
+    m_menusEnabled = false;
+    if (!m_titlesGrey && !m_greyTimer->isActive())
+        m_greyTimer->start(ProgressThrottle::Interval());
+}
+
+void CMainFrame::showTitlesEnabled(bool enable)
+{
+    if (m_titlesGrey == !enable)
+        return;
+    m_titlesGrey = !enable;
+    QMenuBar* bar = menuBar();
+    // A menu bar of the desktop's own hears of its items through those events.
+    TitleChangeSilencer silencer;
+    if (!bar->isNativeMenuBar())
+        bar->installEventFilter(&silencer);
+    for (QAction* top : bar->actions())
+        top->setEnabled(enable);
+    bar->removeEventFilter(&silencer);
+    bar->update();
 }
 
 CQuibToolBar* CMainFrame::Toolbar(int barId) const

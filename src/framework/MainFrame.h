@@ -18,6 +18,8 @@ class QMdiArea;
 class QMenu;
 
 // The program's main window: menus, seven toolbars, status bar and the document windows.
+class QTimer;
+
 class CMainFrame : public QMainWindow, public CCmdTarget {
     Q_OBJECT
 public:
@@ -27,7 +29,11 @@ public:
 
     // False while a menu lock is held; the menu bar's titles grey with it.
     bool MenusEnabled() const { return m_menusEnabled; }
-    void SetMenusEnabled(bool on) { EnableMenus(on); }
+    // The menu lock's road: commands are refused at once, but the titles grey only once
+    // the lock has lasted a progress interval, so that a short operation does not flash
+    // the menu bar.
+    void SetMenusEnabled(bool on);
+    // Refuses commands and greys the titles at once; returns the previous state.
     bool EnableMenus(bool enable);
     bool CloseAllowed() const { return m_closeAllowed; }
     bool IsCloseAllowed() const { return m_closeAllowed; }
@@ -94,6 +100,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
+    void showTitlesEnabled(bool enable);
     void BuildMenus();
     void BuildToolbars();
     void BuildStatusBar();
@@ -111,5 +118,7 @@ private:
     QMenu* m_macroMenu = nullptr;
     QList<QAction*> m_windowItems;
     bool m_menusEnabled = true;
+    bool m_titlesGrey = false;
+    QTimer* m_greyTimer = nullptr;
     bool m_closeAllowed = true;
 };

@@ -7,6 +7,7 @@
 #include "core/ErrorReport.h"
 #include "core/MacroState.h"
 #include "core/MessageIds.h"
+#include "core/ProgressThrottle.h"
 #include "core/StringTable.h"
 
 #include <QEvent>
@@ -87,17 +88,31 @@ bool CProgressWnd::eventFilter(QObject* watched, QEvent* e)
 
 bool CProgressWnd::SetProgress(long long position, long long total, const QString& text, bool reportCancel)
 {
+    return Report(position, total, [&text]() -> const QString& { return text; }, reportCancel);
+}
+
+bool CProgressWnd::Keep(long long position, long long total)
+{
     if (m_busy)
         return false;
-    m_busy = true;
-    Create();
-    if (m_statusBar)
-        m_statusBar->showMessage(text + m_suffix);
     // 64-bit: callers pass pixel counts of large images.
     long long pos = m_subStart;
     if (total != 0)
         pos = m_subStart + (long long)m_subWidth * position / total;
     m_position = int(std::clamp(pos, 0LL, 100LL));
+    return ProgressThrottle::Due();
+}
+
+bool CProgressWnd::Show(const QString& text, bool reportCancel)
+{
+    m_busy = true;
+    Create();
+    if (!m_menuLock) {
+        m_closeLock = std::make_unique<CCloseLockGuard>();
+        m_menuLock = std::make_unique<CMenuLockGuard>();
+    }
+    if (m_statusBar)
+        m_statusBar->showMessage(text + m_suffix);
     if (m_bar)
         m_bar->setValue(m_position);
     const bool cancelled = PumpHelper::Pump(m_cancellable);
@@ -113,10 +128,12 @@ bool CProgressWnd::SetProgress(long long position, long long total, const QStrin
 
 bool CProgressWnd::SetProgressId(long long position, long long total, int stringId, bool reportCancel)
 {
-    QString text;
-    if (!StringTable::Lookup(stringId, &text))
-        text = QStringLiteral("Working...");
-    return SetProgress(position, total, text, reportCancel);
+    return Report(position, total, [stringId] {
+        QString text;
+        if (!StringTable::Lookup(stringId, &text))
+            text = QStringLiteral("Working...");
+        return text;
+    }, reportCancel);
 }
 
 int CProgressWnd::SetSubRange(int start, int end)
@@ -132,8 +149,11 @@ void CProgressWnd::Finish()
         return;
     SetSubRange(0, 100);
     SetProgress(0, 100, QString(), false);
-    if (m_statusBar) {
+    // Empty even when that update was not due.
+    if (m_bar)
+        m_bar->setValue(m_position);
+    // Painted with the next events: painting now would paint every window the operation
+    // changed, and a macro's next step may change them again.
+    if (m_statusBar)
         m_statusBar->clearMessage();
-        m_statusBar->repaint();
-    }
 }

@@ -1,12 +1,19 @@
 #pragma once
 // The progress bar of a long operation, in the left part of the main frame's status bar.
-// Each update shows the text, moves the bar and lets waiting events through the pump; a
-// cancellable window turns Esc into a cancel. Nested operations share the bar through
-// sub-ranges.
+// An update that is due (ProgressThrottle) shows the text, moves the bar and lets waiting
+// events through the pump; a cancellable window turns Esc into a cancel. Updates between
+// two due ones only keep their position, so callers may report as often as they like and
+// hand over a text they format only when it is shown. Nested operations share the bar
+// through sub-ranges. From its first shown update on the window holds the menu and close
+// locks, so that they change once per operation, not once per update.
 #include <QObject>
 #include <QPointer>
 #include <QString>
 
+#include <memory>
+
+class CCloseLockGuard;
+class CMenuLockGuard;
 class QProgressBar;
 class QStatusBar;
 
@@ -21,16 +28,24 @@ public:
     // shown, and a running macro is halted. An update reached from the pump of another
     // update does nothing and returns false.
     bool SetProgress(long long position, long long total, const QString& text, bool reportCancel);
+    // The same with a text made by `text()` only when the update is shown.
+    template <class MakeText>
+    bool Report(long long position, long long total, MakeText&& text, bool reportCancel)
+    {
+        if (!Keep(position, total))
+            return false;
+        return Show(text(), reportCancel);
+    }
     // The text of the string id, or "Working..." when the table has none.
     bool SetProgressId(long long position, long long total, int stringId, bool reportCancel);
     // The next positions fill the bar from start to end (0 to 100). Returns start.
     int SetSubRange(int start, int end);
     void Finish();
 
-    // Whether the bar exists (it is made at the first update); tries to make it.
+    // Whether the bar exists (it is made at the first shown update); tries to make it.
     bool Create();
     bool IsCancellable() const { return m_cancellable; }
-    // Where the last update put the bar (0 to 100).
+    // Where the last update put the bar (0 to 100), shown or not.
     int Position() const { return m_position; }
     QProgressBar* Bar() const;
 
@@ -38,6 +53,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
+    // Keeps the position; true when the update is to be shown now.
+    bool Keep(long long position, long long total);
+    bool Show(const QString& text, bool reportCancel);
     void placeBar();
 
     int m_subWidth = 100;
@@ -50,4 +68,6 @@ private:
     bool m_busy = false;
     int m_position = 0;
     QPointer<QProgressBar> m_bar;
+    std::unique_ptr<CMenuLockGuard> m_menuLock;
+    std::unique_ptr<CCloseLockGuard> m_closeLock;
 };

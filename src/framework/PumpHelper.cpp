@@ -2,6 +2,8 @@
 
 #include "Guards.h"
 
+#include "core/ProgressThrottle.h"
+
 #include <QApplication>
 #include <QKeyEvent>
 #include <QPointer>
@@ -91,6 +93,7 @@ bool Pump(bool cancellable, QWidget* allowed)
     QCoreApplication::processEvents(QEventLoop::AllEvents);
     QCoreApplication::instance()->removeEventFilter(&filter);
     g_pumping = false;
+    ProgressThrottle::Shown();
     return filter.cancelled;
 }
 

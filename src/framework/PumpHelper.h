@@ -2,7 +2,8 @@
 // The one place where a long operation on the user-interface thread lets the program
 // breathe: waiting events are processed while paint, timer and other non-input events pass,
 // Esc becomes a cancel and input outside the allowed window is dropped. The close and menu
-// locks are held meanwhile.
+// locks are held meanwhile (long operations hold them already, so nothing changes then).
+// Progress windows call it only when a report is due (ProgressThrottle).
 class QWidget;
 
 namespace PumpHelper {

@@ -13,6 +13,7 @@
 #include "kit/KitStatus.h"
 #include "pixels/ColorArithmetic.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -96,8 +97,52 @@ void CImageDocMeasuredImage::GetRowRgb(int y, int x0, int x1, std::uint16_t* red
         }
         return;
     }
+    if (bitmap->IsDeepGray()) {
+        bitmap->GetDeepGrayRow(y, x0, x1, red);
+        std::copy(red, red + (x1 - x0), green);
+        std::copy(red, red + (x1 - x0), blue);
+        return;
+    }
     for (int x = x0; x < x1; ++x)
         bitmap->GetPixel(x, y, red + (x - x0), green + (x - x0), blue + (x - x0));
+}
+
+bool CImageDocMeasuredImage::GetColorTable(std::vector<std::array<std::uint16_t, 3>>& table) const
+{
+    table.clear();
+    const CTeskBitmap* bitmap = m_doc.GetBitmap();
+    if (!bitmap || !bitmap->Record()->allocated())
+        return false;
+    const KitBitmap& r = *bitmap->Record();
+    if (bitmap->IsDeepGray()) {
+        // Every 16-bit word is an index, whatever the depth.
+        table.resize(65536);
+        for (std::size_t v = 0; v < table.size(); ++v)
+            table[v] = {std::uint16_t(v), std::uint16_t(v), std::uint16_t(v)};
+        return true;
+    }
+    // Only a full palette: an index past a short one has no entry to stand for it.
+    if (r.bitsPerPixel != 8 || r.palette.size() < 256)
+        return false;
+    table.resize(256);
+    for (std::size_t i = 0; i < table.size(); ++i)
+        table[i] = {r.palette[i].red, r.palette[i].green, r.palette[i].blue};
+    return true;
+}
+
+void CImageDocMeasuredImage::GetRowIndexes(int y, int x0, int x1, std::uint16_t* indexes) const
+{
+    const CTeskBitmap* bitmap = m_doc.GetBitmap();
+    if (!bitmap || y < 0 || y >= bitmap->Height() || x0 < 0 || x1 > bitmap->Width()) {
+        std::fill(indexes, indexes + std::max(x1 - x0, 0), std::uint16_t(0));
+        return;
+    }
+    if (bitmap->IsDeepGray()) {
+        bitmap->GetDeepGrayRow(y, x0, x1, indexes);
+        return;
+    }
+    const std::uint8_t* row = bitmap->Record()->row(y);
+    std::copy(row + x0, row + x1, indexes);
 }
 
 int CImageDocMeasuredImage::GetPixelValue(int x, int y) const

@@ -19,6 +19,8 @@ public:
     CCalibration& Calibration() override;
     void GetRowRgb(int y, int x0, int x1, std::uint16_t* red, std::uint16_t* green,
                    std::uint16_t* blue) const override;
+    bool GetColorTable(std::vector<std::array<std::uint16_t, 3>>& table) const override;
+    void GetRowIndexes(int y, int x0, int x1, std::uint16_t* indexes) const override;
     int GetPixelValue(int x, int y) const override;
     double ReadoutIntensity(int x, int y) override;
     KitBitmap* Plane(int index) override;

@@ -272,6 +272,14 @@ int CTeskBitmap::GetIntensity(int x, int y) const
     return RgbToIntensity(r, g, b);
 }
 
+void CTeskBitmap::GetDeepGrayRow(int y, int x0, int x1, std::uint16_t* values) const
+{
+    const std::uint8_t* row = m_record.row(y);
+    const int bits = DeepBits(m_record);
+    for (int x = x0; x < x1; ++x)
+        values[x - x0] = std::uint16_t(RawToValue(Word(row, x), bits));
+}
+
 int CTeskBitmap::ColorRes(KitBitmap* destination, int bitsPerPixel, int flags, const KitRgbQuad* palette,
                           int paletteColors, const CBitmapProgress& progress)
 {

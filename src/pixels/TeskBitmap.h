@@ -42,6 +42,8 @@ public:
     int GetPixel(int x, int y, std::uint16_t* red, std::uint16_t* green, std::uint16_t* blue) const;
     int SetPixel(int x, int y, std::uint16_t red, std::uint16_t green, std::uint16_t blue);
     int GetIntensity(int x, int y) const;
+    // GetIntensity of pixels x0 .. x1 - 1 of row y of a deep grey image (inside the image).
+    void GetDeepGrayRow(int y, int x0, int x1, std::uint16_t* values) const;
 
     // Colour-resolution change from this bitmap into `destination` (callers pass their
     // own record, so the change is in place).

@@ -50,7 +50,39 @@ void SheetModel::setActiveSheet(int s)
 
 bool SheetModel::contains(int s, int row, int column) const { return isSheet(s) && sheet(s).contains(row, column); }
 
-void SheetModel::changed(int s, const SheetRange& r) { emit cellsChanged(s, r.row1, r.column1, r.row2, r.column2); }
+void SheetModel::changed(int s, const SheetRange& r)
+{
+    if (m_changesHeld == 0) {
+        emit cellsChanged(s, r.row1, r.column1, r.row2, r.column2);
+        return;
+    }
+    if (s < 0)
+        return;
+    if (m_heldChanges.size() <= size_t(s))
+        m_heldChanges.resize(size_t(s) + 1);
+    std::optional<SheetRange>& held = m_heldChanges[size_t(s)];
+    if (!held) {
+        held = r;
+        return;
+    }
+    held->row1 = std::min(held->row1, r.row1);
+    held->row2 = std::max(held->row2, r.row2);
+    held->column1 = std::min(held->column1, r.column1);
+    held->column2 = std::max(held->column2, r.column2);
+}
+
+void SheetModel::beginChanges() { ++m_changesHeld; }
+
+void SheetModel::endChanges()
+{
+    if (m_changesHeld == 0 || --m_changesHeld > 0)
+        return;
+    std::vector<std::optional<SheetRange>> held;
+    held.swap(m_heldChanges);
+    for (size_t s = 0; s < held.size(); ++s)
+        if (held[s] && isSheet(int(s)))
+            emit cellsChanged(int(s), held[s]->row1, held[s]->column1, held[s]->row2, held[s]->column2);
+}
 
 bool SheetModel::setNumber(int s, int row, int column, double value)
 {

@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QString>
 #include <memory>
+#include <optional>
 #include <vector>
 
 // A rectangle of cells, zero-based and inclusive. Columns of -1 on both ends mean whole rows.
@@ -89,6 +90,11 @@ public:
     bool insertCells(int sheet, const SheetRange& range, InsertShift shift);
     bool deleteCells(int sheet, const SheetRange& range, DeleteShift shift);
 
+    // Cell changes between the two are told once, when the last end comes, as the
+    // rectangle around those of each sheet: many writes in a row cost one redraw.
+    void beginChanges();
+    void endChanges();
+
     const Sheet& sheet(int sheet) const { return *m_sheets[size_t(sheet)]; }
     // Takes over the sheets a file reader built; the column headings stay.
     void replaceSheets(std::vector<std::unique_ptr<Sheet>> sheets);
@@ -114,4 +120,6 @@ private:
     std::vector<std::unique_ptr<Sheet>> m_sheets;
     std::vector<QString> m_columnHeadings;
     int m_active = 0;
+    int m_changesHeld = 0;
+    std::vector<std::optional<SheetRange>> m_heldChanges; // by sheet
 };

@@ -57,6 +57,8 @@ public:
         m_doc.SetSheet(1);
         m_doc.BuildColumnLabels();
     }
+    void BeginUpdate() override { m_doc.GetBook().beginChanges(); }
+    void EndUpdate() override { m_doc.GetBook().endChanges(); }
 
 private:
     CWorksheetDoc& m_doc;

@@ -5,9 +5,11 @@
 #include "analysis/ObjectMap.h"
 #include "analysis/Volume.h"
 
+#include <array>
 #include <cmath>
 #include <numbers>
 #include <random>
+#include <string>
 
 namespace {
 
@@ -21,7 +23,10 @@ protected:
     }
     const std::vector<CObjectStatistics>& Measure(const std::vector<std::string>& rows)
     {
-        const KitBitmap plane = PlaneFromText(rows);
+        return Measure(PlaneFromText(rows));
+    }
+    const std::vector<CObjectStatistics>& Measure(const KitBitmap& plane)
+    {
         image = std::make_unique<FakeImage>(plane.width, plane.height);
         *image->Plane(0) = plane;
         map = std::make_unique<CObjectMap>(&ctx);
@@ -233,4 +238,140 @@ TEST(Volume, IntegratesDisksAlongTheAxis)
     scaled.AddChord(2, -2, 2, 2);
     scaled.AddChord(6, -2, 6, 2);
     EXPECT_NEAR(scaled.IntegrateVolume(), pi / 4 * 4 * 2 * 2, 1e-12);
+}
+
+namespace {
+
+// Plain transcriptions of the design's searches, pair by pair, thinned as it thins them.
+int Step(std::size_t n) { return n > 2000 ? int(n / 2000 + 5) : 1; }
+
+std::vector<CIntPoint> PlainBoundary(const CObjectMap& m, const CObjectStatistics& s, std::uint32_t label, int w, int h)
+{
+    std::vector<CIntPoint> out;
+    for (int y = s.minY; y <= s.maxY; ++y)
+        for (int x = s.minX; x <= s.maxX; ++x) {
+            if (m.GetLabelAt(x, y) != label)
+                continue;
+            const bool border = x == 0 || y == 0 || x == w - 1 || y == h - 1;
+            if (border || m.GetLabelAt(x - 1, y) != label || m.GetLabelAt(x + 1, y) != label
+                || m.GetLabelAt(x, y - 1) != label || m.GetLabelAt(x, y + 1) != label)
+                out.push_back({x, y});
+        }
+    return out;
+}
+
+std::pair<CIntPoint, CIntPoint> PlainMajor(const std::vector<CIntPoint>& p)
+{
+    const std::size_t n = p.size(), step = std::size_t(Step(n));
+    long long best = 0;
+    std::size_t bi = 0, bj = 0;
+    for (std::size_t i = 0; i < n; i += step)
+        for (std::size_t j = i + 1; j < n; j += step) {
+            const long long dx = p[i].x - p[j].x, dy = p[i].y - p[j].y;
+            if (dx * dx + dy * dy > best) {
+                best = dx * dx + dy * dy;
+                bi = i;
+                bj = j;
+            }
+        }
+    return {p[bi], p[bj]};
+}
+
+// Shapes whose boundaries run to hundreds and thousands of points: ellipses at random
+// angles, rectangles (their diagonals tie), rings, and blobs of overlapping discs.
+KitBitmap LargeShapes(std::mt19937& rng, int w, int h)
+{
+    KitBitmap p = MakeRecord(w, h, 1);
+    const auto set = [&](int x, int y) {
+        if (x >= 0 && y >= 0 && x < w && y < h)
+            SetBit(p, x, y);
+    };
+    std::uniform_real_distribution<double> unit(0, 1);
+    // Two ellipses, one at the image's edge.
+    for (const auto& [cx, cy, a, b] : {std::array<double, 4>{180, 150, 150, 60}, std::array<double, 4>{0, 520, 90, 140}}) {
+        const double t = unit(rng) * 3.14159;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const double u = (x - cx) * std::cos(t) + (y - cy) * std::sin(t);
+                const double v = -(x - cx) * std::sin(t) + (y - cy) * std::cos(t);
+                if (u * u / (a * a) + v * v / (b * b) <= 1)
+                    set(x, y);
+            }
+    }
+    for (int y = 330; y < 400; ++y)
+        for (int x = 420; x < 560; ++x)
+            set(x, y);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const double r = std::hypot(x - 500, y - 150);
+            if (r >= 70 && r <= 100)
+                set(x, y);
+        }
+    for (int k = 0; k < 40; ++k) {
+        const int cx = 350 + int(unit(rng) * 250), cy = 480 + int(unit(rng) * 150), r = 5 + int(unit(rng) * 25);
+        for (int y = cy - r; y <= cy + r; ++y)
+            for (int x = cx - r; x <= cx + r; ++x)
+                if ((x - cx) * (x - cx) + (y - cy) * (y - cy) <= r * r)
+                    set(x, y);
+    }
+    // A wide ring whose boundary passes 2000 points: the thinned search.
+    for (int y = 700; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const double r = std::hypot(x - 320, y - 1030);
+            if (r >= 280 && r <= 290)
+                set(x, y);
+        }
+    return p;
+}
+
+} // namespace
+
+TEST_F(AxesTest, LargeShapesMatchThePlainSearches)
+{
+    std::mt19937 rng(19);
+    for (int trial = 0; trial < 2; ++trial) {
+        const KitBitmap plane = LargeShapes(rng, 640, 1340);
+        const int count = int(Measure(plane).size());
+        ASSERT_GE(count, 5);
+        bool thinned = false;
+        for (int i = 0; i < count; ++i) {
+            const CObjectStatistics& s = map->Records()[std::size_t(i)];
+            const std::string where = std::to_string(trial) + "/" + std::to_string(i);
+            map->CollectBoundary(i);
+            const std::vector<CIntPoint> p = map->BoundaryPoints();
+            ASSERT_EQ(p, PlainBoundary(*map, s, std::uint32_t(i + 1), plane.width, plane.height)) << where;
+            thinned = thinned || Step(p.size()) > 1;
+            const auto [end1, end2] = PlainMajor(p);
+            EXPECT_EQ(s.majorEnd1, end1) << where;
+            EXPECT_EQ(s.majorEnd2, end2) << where;
+            // The minor axis and the volume from every (thinned) pair by its angle.
+            double lo = 0, hi = 0;
+            PerpendicularWindow(s.majorEnd1, s.majorEnd2, &lo, &hi);
+            CVolumeCalculator v(&image->cal);
+            v.SetAxis(s.calMajorEnd1, s.calMajorEnd2);
+            CIntPoint e1{s.maxX, s.maxY}, e2 = e1;
+            long long best = 0;
+            const std::size_t step = std::size_t(Step(p.size()));
+            for (std::size_t a = 0; a < p.size(); a += step)
+                for (std::size_t b = a + 1; b < p.size(); b += step) {
+                    const int dx = p[a].x - p[b].x, dy = p[a].y - p[b].y;
+                    if (!IsAngleInWindow(ChordAngle(dx, dy), lo, hi))
+                        continue;
+                    v.AddChord(p[a].x, p[a].y, p[b].x, p[b].y);
+                    if ((long long)dx * dx + (long long)dy * dy > best) {
+                        best = (long long)dx * dx + (long long)dy * dy;
+                        e1 = p[a];
+                        e2 = p[b];
+                    }
+                }
+            EXPECT_EQ(s.minorEnd1, e1) << where;
+            EXPECT_EQ(s.minorEnd2, e2) << where;
+            const double want = v.IntegrateVolume();
+            if (std::isnan(want))
+                EXPECT_TRUE(std::isnan(s.volume)) << where;
+            else
+                EXPECT_DOUBLE_EQ(s.volume, want) << where;
+        }
+        EXPECT_TRUE(thinned) << "a boundary of more than 2000 points";
+    }
 }

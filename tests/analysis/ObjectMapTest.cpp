@@ -1,5 +1,8 @@
 #include "analysis/ObjectMap.h"
 
+#include "analysis/AnalysisThreads.h"
+#include "pixels/ColorArithmetic.h"
+
 #include "AnalysisFakes.h"
 #include "TestSupport.h"
 
@@ -7,8 +10,10 @@
 #include <QProcess>
 #include <QTextStream>
 #include <cmath>
+#include <cstring>
 #include <deque>
 #include <random>
+#include <string>
 
 namespace {
 
@@ -567,4 +572,230 @@ TEST_F(ObjectMapTest, CancellingStopsSilently)
     EXPECT_FALSE(m.HasLabels());
     EXPECT_EQ(ShownCount(prompter, 20945), 1);
     EXPECT_NE(std::find(texts.begin(), texts.end(), QString("Object 1 (of 1): Finding Major Axis...")), texts.end());
+}
+
+namespace {
+
+// Discs of random size and place, so that objects of every size cross the rows where the
+// strips of the threads meet; and single pixels between them.
+KitBitmap RandomDiscs(std::mt19937& rng, int w, int h, int discs, int maxRadius)
+{
+    KitBitmap p = MakeRecord(w, h, 1);
+    std::uniform_int_distribution<int> px(0, w - 1), py(0, h - 1), pr(1, maxRadius);
+    for (int k = 0; k < discs; ++k) {
+        const int cx = px(rng), cy = py(rng), r = pr(rng);
+        for (int y = std::max(cy - r, 0); y <= std::min(cy + r, h - 1); ++y)
+            for (int x = std::max(cx - r, 0); x <= std::min(cx + r, w - 1); ++x)
+                if ((x - cx) * (x - cx) + (y - cy) * (y - cy) <= r * r)
+                    SetBit(p, x, y);
+    }
+    for (int k = 0; k < discs; ++k)
+        SetBit(p, px(rng), py(rng));
+    return p;
+}
+
+bool sameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+// Every field of two records, doubles to the bit.
+void ExpectSameRecord(const CObjectStatistics& a, const CObjectStatistics& b, const std::string& where)
+{
+    EXPECT_EQ(a.pixelCount, b.pixelCount) << where;
+    EXPECT_EQ(a.sumX, b.sumX) << where;
+    EXPECT_EQ(a.sumY, b.sumY) << where;
+    EXPECT_EQ(a.sumXX, b.sumXX) << where;
+    EXPECT_EQ(a.sumYY, b.sumYY) << where;
+    EXPECT_EQ(a.sumXY, b.sumXY) << where;
+    EXPECT_EQ(a.horizontalEdges, b.horizontalEdges) << where;
+    EXPECT_EQ(a.verticalEdges, b.verticalEdges) << where;
+    EXPECT_EQ(a.diagonalEdges, b.diagonalEdges) << where;
+    EXPECT_EQ(a.maxHorizontalEdges, b.maxHorizontalEdges) << where;
+    EXPECT_EQ(a.maxVerticalEdges, b.maxVerticalEdges) << where;
+    EXPECT_EQ(a.minX, b.minX) << where;
+    EXPECT_EQ(a.minY, b.minY) << where;
+    EXPECT_EQ(a.maxX, b.maxX) << where;
+    EXPECT_EQ(a.maxY, b.maxY) << where;
+    EXPECT_EQ(a.majorEnd1, b.majorEnd1) << where;
+    EXPECT_EQ(a.majorEnd2, b.majorEnd2) << where;
+    EXPECT_EQ(a.minorEnd1, b.minorEnd1) << where;
+    EXPECT_EQ(a.minorEnd2, b.minorEnd2) << where;
+    const std::pair<double, double> doubles[] = {
+        {a.intensitySum, b.intensitySum}, {a.redSum, b.redSum}, {a.greenSum, b.greenSum}, {a.blueSum, b.blueSum},
+        {a.sumXI, b.sumXI}, {a.sumYI, b.sumYI}, {a.area, b.area}, {a.perimeter, b.perimeter},
+        {a.maximalPerimeter, b.maximalPerimeter}, {a.calSumX, b.calSumX}, {a.calSumXX, b.calSumXX},
+        {a.calSumXY, b.calSumXY}, {a.volume, b.volume}, {a.calMinorEnd1.x, b.calMinorEnd1.x},
+        {a.calMajorEnd2.y, b.calMajorEnd2.y},
+    };
+    for (std::size_t k = 0; k < std::size(doubles); ++k)
+        EXPECT_TRUE(sameBits(doubles[k].first, doubles[k].second)) << where << " double " << k;
+}
+
+// The statistics pass as the design words it: pixel by pixel, four-neighbours from the labels.
+std::vector<CObjectStatistics> PlainStatistics(const CObjectMap& m, FakeImage& img, const KitRect& rc, int count)
+{
+    std::vector<CObjectStatistics> out(static_cast<std::size_t>(count));
+    const CIntensityWeights weights = CIntensityWeights::Current();
+    for (int y = rc.top; y < rc.bottom; ++y)
+        for (int x = rc.left; x < rc.right; ++x) {
+            const std::uint32_t label = m.GetLabelAt(x, y);
+            if (!label)
+                continue;
+            std::uint16_t r, g, b;
+            img.GetRowRgb(y, x, x + 1, &r, &g, &b);
+            CObjectStatistics& s = out[label - 1];
+            s.AddPixel(x, y, img.cal.GetCalibratedIntensity(weights.Apply(r, g, b)), r, g, b);
+            int code = 0;
+            if (x > 0 && m.GetLabelAt(x - 1, y) == label)
+                code |= 8;
+            if (y < img.Height() - 1 && m.GetLabelAt(x, y + 1) == label)
+                code |= 4;
+            if (x < img.Width() - 1 && m.GetLabelAt(x + 1, y) == label)
+                code |= 2;
+            if (y > 0 && m.GetLabelAt(x, y - 1) == label)
+                code |= 1;
+            s.AddEdgeCode(code);
+        }
+    return out;
+}
+
+void RandomGreys(std::mt19937& rng, FakeImage& img)
+{
+    for (auto& p : img.rgb) {
+        const auto v = std::uint16_t(rng() & 255);
+        p = {v, std::uint16_t(v / 2), std::uint16_t(255 - v)};
+    }
+}
+
+} // namespace
+
+TEST(Labelling, StripsOnThreadsLabelAsOnePassDoes)
+{
+    std::mt19937 rng(77);
+    // Sparse objects, and a density past which one object spans every strip.
+    for (const double density : {0.3, 0.55}) {
+        const KitBitmap p = RandomPlane(rng, 2100, 2100, density);
+        std::uint32_t expected = 0;
+        const auto reference = ReferenceLabels(p, &expected);
+        for (const int threads : {1, 3, 8}) {
+            SetAnalysisThreads(threads);
+            // A map that held other labels before: every pixel is written.
+            std::vector<std::uint32_t> labels(reference.size(), 0xDEADBEEF);
+            std::uint32_t count = 0;
+            ASSERT_EQ(LabelPlane(p, labels.data(), &count), 0);
+            EXPECT_EQ(count, expected) << threads << " threads, density " << density;
+            EXPECT_TRUE(labels == reference) << threads << " threads, density " << density;
+        }
+    }
+    SetAnalysisThreads(0);
+}
+
+TEST_F(ObjectMapTest, RunsGiveThePixelByPixelStatistics)
+{
+    std::mt19937 rng(31);
+    for (int trial = 0; trial < 12; ++trial) {
+        const int w = 40 + int(rng() % 140), h = 20 + int(rng() % 90);
+        FakeImage img(w, h);
+        RandomGreys(rng, img);
+        *img.Plane(0) = RandomPlane(rng, w, h, 0.2 + 0.06 * trial);
+        // The pass over the whole plane, and over a rectangle that cuts runs and objects.
+        CObjectMap m(&ctx);
+        m.SetDocument(&img);
+        int error = 0;
+        const int count = m.FindObjects(0, false, &error);
+        ASSERT_EQ(error, 0);
+        const auto plain = PlainStatistics(m, img, {0, 0, w, h}, count);
+        for (int i = 0; i < count; ++i) {
+            const CObjectStatistics& s = m.Records()[std::size_t(i)];
+            const CObjectStatistics& want = plain[std::size_t(i)];
+            const std::string where = std::to_string(trial) + "/" + std::to_string(i);
+            EXPECT_EQ(s.pixelCount, want.pixelCount) << where;
+            EXPECT_EQ(s.sumXX, want.sumXX) << where;
+            EXPECT_EQ(s.sumXY, want.sumXY) << where;
+            EXPECT_EQ(s.horizontalEdges, want.horizontalEdges) << where;
+            EXPECT_EQ(s.verticalEdges, want.verticalEdges) << where;
+            EXPECT_EQ(s.diagonalEdges, want.diagonalEdges) << where;
+            EXPECT_EQ(s.maxVerticalEdges, want.maxVerticalEdges) << where;
+            EXPECT_EQ(s.minX, want.minX) << where;
+            EXPECT_EQ(s.maxY, want.maxY) << where;
+            EXPECT_DOUBLE_EQ(s.intensitySum, want.intensitySum) << where;
+            EXPECT_DOUBLE_EQ(s.sumXI, want.sumXI) << where;
+            EXPECT_DOUBLE_EQ(s.blueSum, want.blueSum) << where;
+        }
+        const KitRect rect{int(rng() % std::uint32_t(w / 2)), int(rng() % std::uint32_t(h / 2)), w - int(rng() % 7),
+                           h - int(rng() % 5)};
+        CObjectMap filled(&ctx);
+        filled.SetDocument(&img);
+        ASSERT_EQ(filled.BuildFromOverlay(0, true, &rect), 0);
+        ASSERT_EQ(filled.MeasureObjects(1, 0), 0);
+        const CObjectStatistics& s = filled.Records()[0];
+        const CObjectStatistics want = PlainStatistics(filled, img, rect, 1)[0];
+        EXPECT_EQ(s.pixelCount, want.pixelCount) << trial;
+        EXPECT_EQ(s.sumY, want.sumY) << trial;
+        EXPECT_EQ(s.horizontalEdges, want.horizontalEdges) << trial;
+        EXPECT_EQ(s.verticalEdges, want.verticalEdges) << trial;
+        EXPECT_EQ(s.diagonalEdges, want.diagonalEdges) << trial;
+        EXPECT_EQ(s.minX, want.minX) << trial;
+        EXPECT_DOUBLE_EQ(s.sumYI, want.sumYI) << trial;
+    }
+}
+
+TEST_F(ObjectMapTest, ThreadsGiveEveryNumberOneThreadGives)
+{
+    for (int i = 0; i < ctx.Catalogue().Count(); ++i) {
+        ctx.Catalogue()[i].selected = true;
+        ctx.Catalogue()[i].column = i;
+    }
+    std::mt19937 rng(9);
+    FakeImage img(2048, 2048);
+    RandomGreys(rng, img);
+    *img.Plane(0) = RandomDiscs(rng, 2048, 2048, 2500, 40);
+    const auto measure = [&](int threads) {
+        SetAnalysisThreads(threads);
+        sheet.cells.clear();
+        CObjectMap m(&ctx);
+        m.SetDocument(&img);
+        int error = 0;
+        EXPECT_GT(m.FindObjects(0, false, &error), 1000);
+        EXPECT_EQ(error, 0);
+        return std::make_pair(m.Records(), sheet.cells);
+    };
+    const auto one = measure(1);
+    const auto many = measure(8);
+    SetAnalysisThreads(0);
+    ASSERT_EQ(one.first.size(), many.first.size());
+    for (std::size_t i = 0; i < one.first.size(); ++i)
+        ExpectSameRecord(one.first[i], many.first[i], "object " + std::to_string(i + 1));
+    ASSERT_EQ(one.second.size(), many.second.size());
+    for (const auto& [cell, value] : one.second) {
+        const auto it = many.second.find(cell);
+        ASSERT_NE(it, many.second.end());
+        EXPECT_TRUE(sameBits(value, it->second)) << "column " << cell.first << " row " << cell.second;
+    }
+}
+
+TEST_F(ObjectMapTest, EscStopsTheAxisSearchesOfEveryThread)
+{
+    Select({kMeasVolume});
+    std::mt19937 rng(4);
+    FakeImage img(3000, 3000);
+    *img.Plane(0) = RandomDiscs(rng, 3000, 3000, 3000, 45);
+    SetAnalysisThreads(6);
+    // Esc once the searches run: every thread stops, and it is said once.
+    int searches = 0;
+    CObjectMap m(&ctx);
+    m.SetDocument(&img);
+    m.SetProgress([&](int, int, const QString& text) {
+        if (text.contains("Axis"))
+            ++searches;
+        return searches < 3;
+    });
+    int error = 0;
+    EXPECT_EQ(m.FindObjects(0, false, &error), -1);
+    SetAnalysisThreads(0);
+    EXPECT_EQ(error, 20945);
+    EXPECT_EQ(searches, 3) << "nothing is asked after the answer";
+    EXPECT_FALSE(m.HasLabels());
+    EXPECT_EQ(ShownCount(prompter, 20945), 1);
+    const auto measured = std::count_if(m.Records().begin(), m.Records().end(),
+                                        [](const CObjectStatistics& s) { return s.majorEnd1 != s.majorEnd2; });
+    EXPECT_LT(measured, std::ptrdiff_t(m.Records().size())) << "the threads stopped before the last object";
 }

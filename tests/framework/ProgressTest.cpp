@@ -1,5 +1,6 @@
 #include "core/MacroState.h"
 #include "core/OptionTable.h"
+#include "core/ProgressThrottle.h"
 #include "core/StringTable.h"
 #include "framework/Guards.h"
 #include "framework/MainFrame.h"
@@ -7,13 +8,17 @@
 #include "framework/PumpHelper.h"
 
 #include "FakePrompter.h"
+#include "ThrottleScope.h"
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QProgressBar>
 #include <QStatusBar>
 #include <QTimer>
@@ -265,4 +270,121 @@ TEST_F(ProgressTest, DialogOpenedDuringThePumpStaysAnswerable)
     cancelled = PumpHelper::Pump(true, nullptr);
     EXPECT_EQ(typed, "x");
     EXPECT_FALSE(cancelled) << "Esc in the question belongs to the question";
+}
+
+namespace {
+// Counts the enable changes of the menu bar's titles.
+class TitleChanges : public QObject {
+public:
+    explicit TitleChanges(QMenuBar* bar)
+    {
+        for (QAction* top : bar->actions())
+            connect(top, &QAction::enabledChanged, this, [this] { ++changes; });
+    }
+    int changes = 0;
+};
+} // namespace
+
+TEST_F(ProgressTest, UpdatesBetweenShownOnesOnlyKeepTheirPosition)
+{
+    ThrottleScope throttle(60000);
+    CProgressWnd progress(true);
+    int texts = 0, events = 0;
+    const auto text = [&] {
+        ++texts;
+        return QString("Busy");
+    };
+    QTimer::singleShot(0, frame.get(), [&] { ++events; });
+    EXPECT_FALSE(progress.Report(1, 10, text, false));
+    EXPECT_EQ(texts, 1);
+    EXPECT_EQ(events, 1) << "the first update lets events through";
+    EXPECT_EQ(status()->currentMessage(), "Busy (Esc to Cancel)");
+    ASSERT_NE(progress.Bar(), nullptr);
+    EXPECT_EQ(progress.Bar()->value(), 10);
+
+    QTimer::singleShot(0, frame.get(), [&] { ++events; });
+    for (int i = 2; i <= 9; ++i)
+        EXPECT_FALSE(progress.Report(i, 10, text, false));
+    EXPECT_EQ(texts, 1) << "no text is made for an update that is not shown";
+    EXPECT_EQ(events, 1) << "nor are events let through";
+    EXPECT_EQ(progress.Position(), 90);
+    EXPECT_EQ(progress.Bar()->value(), 10);
+
+    ProgressThrottle::MakeDue();
+    EXPECT_FALSE(progress.Report(7, 10, text, false));
+    EXPECT_EQ(texts, 2);
+    EXPECT_EQ(events, 2);
+    EXPECT_EQ(progress.Bar()->value(), 70);
+}
+
+TEST_F(ProgressTest, EscIsSeenByTheFirstUpdateAfterTheInterval)
+{
+    ThrottleScope throttle;
+    CProgressWnd progress(true);
+    progress.SetProgress(0, 1000, "Busy", false);
+    postKey(focus(), Qt::Key_Escape);
+    QElapsedTimer clock;
+    clock.start();
+    int updates = 0, texts = 0;
+    bool cancelled = false;
+    while (!cancelled && clock.elapsed() < 5000) {
+        ++updates;
+        cancelled = progress.Report(updates % 1000, 1000, [&] {
+            ++texts;
+            return QString("Busy");
+        }, false);
+    }
+    EXPECT_TRUE(cancelled);
+    EXPECT_LE(texts, 1 + clock.elapsed() / ProgressThrottle::Interval()) << "shown at most once per interval";
+    EXPECT_GT(updates, 10 * texts) << "the updates in between cost no pump";
+}
+
+TEST_F(ProgressTest, TheMenuLockChangesTheMenusOncePerOperationNotOncePerUpdate)
+{
+    const int titles = int(frame->menuBar()->actions().size());
+    ASSERT_GT(titles, 0);
+    TitleChanges seen(frame->menuBar());
+    const auto titlesGrey = [&] {
+        for (QAction* top : frame->menuBar()->actions())
+            if (top->isEnabled())
+                return false;
+        return true;
+    };
+    {
+        ThrottleScope throttle;
+        CProgressWnd progress(false);
+        QElapsedTimer clock;
+        clock.start();
+        // A long operation: every tenth update is shown and lets events through, for
+        // longer than one interval.
+        for (int row = 0; row < 2000 || clock.elapsed() < 3 * ProgressThrottle::Interval(); ++row) {
+            if (row % 10 == 0)
+                ProgressThrottle::MakeDue();
+            progress.SetProgress(row % 2000, 2000, "Rotating", false);
+            if (row > 0) {
+                ASSERT_FALSE(frame->MenusEnabled()) << "locked for the whole operation";
+            }
+        }
+        EXPECT_TRUE(titlesGrey()) << "an operation that lasts shows its lock";
+        for (int i = 0; i < 20; ++i)
+            PumpHelper::Pump(false);
+    }
+    EXPECT_TRUE(frame->MenusEnabled());
+    EXPECT_FALSE(titlesGrey());
+    EXPECT_LE(seen.changes, 2 * titles) << "greyed once and back once";
+    EXPECT_GE(seen.changes, 2) << "the menus did grey";
+}
+
+TEST_F(ProgressTest, AnOperationShorterThanTheIntervalLeavesTheTitlesAlone)
+{
+    TitleChanges seen(frame->menuBar());
+    {
+        ThrottleScope throttle(60000);
+        CProgressWnd progress(true);
+        EXPECT_FALSE(progress.SetProgress(1, 2, "Busy", false));
+        EXPECT_FALSE(frame->MenusEnabled()) << "commands are refused at once";
+        EXPECT_TRUE(frame->menuBar()->actions().front()->isEnabled());
+    }
+    EXPECT_TRUE(frame->MenusEnabled());
+    EXPECT_EQ(seen.changes, 0);
 }

@@ -3,14 +3,20 @@
 #include "framework/CommandIds.h"
 #include "framework/CommandRouter.h"
 #include "framework/MainFrame.h"
+#include "analysis/AnalysisThreads.h"
 #include "kit/KitFileFormats.h"
 #include "worksheet/WorksheetView.h"
 
+#include "ThrottleScope.h"
+
 #include <QPointer>
 #include <QTabBar>
+#include <QSignalSpy>
+#include <QTimer>
 
 #include <cmath>
 #include <numbers>
+#include <random>
 
 namespace {
 
@@ -256,6 +262,50 @@ TEST_F(MeasureTest, EscWhileLabellingCancelsSilently)
     EXPECT_EQ(ShownCount(prompter, 20959), 1) << "no labels are left";
     CWorksheetDoc* ws = Worksheet();
     EXPECT_TRUE(!ws || ws->GetColumnLength(0) == 0);
+}
+
+TEST_F(MeasureTest, EscDuringALongMeasurementStillCancels)
+{
+    ThrottleScope throttle;
+    SetAnalysisThreads(1);
+    Opt(IntOpt::DefaultWidth) = Opt(IntOpt::DefaultHeight) = 4000;
+    Opt(IntOpt::DefaultBPP) = 8;
+    CImageDoc* doc = NewImage();
+    ASSERT_TRUE(doc);
+    // Noise straight into the plane: a great many objects to label.
+    KitBitmap* plane = doc->GetOverlay(0)->Record();
+    std::mt19937 rng(5);
+    for (std::uint8_t& byte : plane->data)
+        byte = std::uint8_t(rng());
+    Select({kMeasArea});
+    // The key comes while the measurement runs, as a user's would: a timer that only
+    // events let through by the progress can fire.
+    QWidget* to = QApplication::focusWidget() ? QApplication::focusWidget() : app->MainFrame();
+    QTimer::singleShot(10, to, [to] {
+        QCoreApplication::postEvent(to, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+    });
+    const int result = MeasureObjects(*doc, 1);
+    SetAnalysisThreads(0);
+    EXPECT_EQ(result, -1);
+    EXPECT_TRUE(prompter.shown.empty()) << "Esc while labelling says nothing";
+    CWorksheetDoc* ws = Worksheet();
+    EXPECT_TRUE(!ws || ws->GetColumnLength(0) == 0);
+}
+
+TEST_F(MeasureTest, StoringTheValuesOfManyObjectsTellsTheWorksheetOnce)
+{
+    CImageDoc* doc = ObjectsImage();
+    ASSERT_TRUE(doc);
+    ASSERT_EQ(Threshold(doc, 0), 0);
+    Select({kMeasArea, 32, 13});
+    auto* ws = qobject_cast<CWorksheetDoc*>(app->GetWorksheetDoc());
+    ASSERT_TRUE(ws);
+    QSignalSpy changed(ws, &CWorksheetDoc::dataChanged);
+    ASSERT_EQ(MeasureObjects(*doc, 1), 3);
+    EXPECT_EQ(changed.count(), 1) << "nine cells, one redraw";
+    EXPECT_DOUBLE_EQ(ws->GetCellNumber(0, 0), 6);
+    EXPECT_DOUBLE_EQ(ws->GetCellNumber(0, 2), 4);
+    EXPECT_DOUBLE_EQ(ws->GetCellNumber(2, 1), 10);
 }
 
 TEST_F(MeasureTest, EliminationClearsTheDataRowAndThePixels)

@@ -11,11 +11,13 @@
 #include "kit/KitFileFormats.h"
 
 #include "FakePrompter.h"
+#include "ThrottleScope.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QRegularExpression>
 #include <QStatusBar>
@@ -187,6 +189,29 @@ TEST_F(KitProgressTest, EscStopsAFileLoad)
     EXPECT_EQ(CFileProgressWindow::Current(), nullptr);
     EXPECT_EQ(KitLoadFile(path, loaded, 0, 0, 0, &CFileProgressWindow::FileCallback), kit::Ok);
     KitFreeBitmap(&loaded);
+}
+
+TEST_F(KitProgressTest, EscDuringALongLoadStopsItWithinTheInterval)
+{
+    ThrottleScope throttle;
+    CFileProgressWindow window(true, "Loading");
+    pressEsc(); // the window's first update is done
+    KitFileInfo info;
+    info.height = 1000;
+    QElapsedTimer clock;
+    clock.start();
+    int row = 0, result = kit::Ok;
+    for (; row < info.height && result == kit::Ok; ++row) {
+        // A slow file: half a millisecond a row, half a second in all.
+        const qint64 until = clock.nsecsElapsed() + 500000;
+        while (clock.nsecsElapsed() < until) {
+        }
+        result = CFileProgressWindow::FileCallback(info, row);
+    }
+    EXPECT_EQ(result, kit::ErrUserCancel);
+    EXPECT_LT(row, info.height / 2) << "stopped long before the end";
+    ASSERT_EQ(prompter.shown.size(), 1u);
+    EXPECT_EQ(prompter.shown[0].text, "Operation canceled at your request.");
 }
 
 TEST(KitUtilities, SaveFormatEntries)

@@ -104,6 +104,34 @@ TEST(SheetModel, EveryChangeIsSignalledWithItsCells)
     EXPECT_EQ(spy[3], (QList<QVariant>{0, 1, 1, 1, 255}));
 }
 
+TEST(SheetModel, ChangesHeldBackAreToldOnceAsTheirRectangle)
+{
+    SheetModel m;
+    m.setSheetCount(2);
+    QSignalSpy spy(&m, &SheetModel::cellsChanged);
+    m.beginChanges();
+    m.setNumber(0, 5, 6, 1.0);
+    m.beginChanges(); // nested: the outer end tells
+    m.setNumber(0, 9, 2, 2.0);
+    m.setText(1, 7, 8, "t");
+    m.endChanges();
+    m.clear(0, SheetRange::Rows(3, 3));
+    m.setNumber(0, 16384, 0, 1.0); // refused: nothing to tell
+    EXPECT_EQ(spy.count(), 0) << "held back";
+    EXPECT_DOUBLE_EQ(m.number(0, 9, 2), 2.0) << "the cells change at once";
+    m.endChanges();
+    ASSERT_EQ(spy.count(), 2);
+    EXPECT_EQ(spy[0], (QList<QVariant>{0, 3, 0, 9, 255}));
+    EXPECT_EQ(spy[1], (QList<QVariant>{1, 7, 8, 7, 8}));
+    spy.clear();
+    m.endChanges(); // one end too many changes nothing
+    m.setNumber(0, 1, 1, 3.0);
+    ASSERT_EQ(spy.count(), 1) << "told at once again";
+    m.beginChanges();
+    m.endChanges();
+    EXPECT_EQ(spy.count(), 1) << "nothing changed, nothing told";
+}
+
 TEST(SheetModel, FormatsShowInTheTextAndSurviveClearingContents)
 {
     SheetModel m;

@@ -1,5 +1,7 @@
 #include "TestSupport.h"
 
+#include "core/ProgressThrottle.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -54,6 +56,10 @@ int main(int argc, char** argv)
     setenv("XDG_RUNTIME_DIR", root.constData(), 1);
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     setenv("LC_ALL", "C.UTF-8", 0);
+
+    // Every progress report is shown, so that tests can follow each one; tests of the
+    // throttle itself set the interval they need.
+    ProgressThrottle::SetInterval(0);
 
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationName("Ambrel");

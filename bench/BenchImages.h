@@ -1,0 +1,21 @@
+#pragma once
+// Images several benchmarks load: the same pixels wherever they are timed.
+#include "kit/Kit.h"
+
+#include <cstdint>
+
+// A 16-bit grey ramp with a little noise, so that no file format can pack it to nothing.
+inline KitBitmap GreyRamp16(int size)
+{
+    KitBitmap grey;
+    KitCreateBitmap(&grey, 0, size, size, 16, kit::OrderGray);
+    std::uint32_t seed = 1;
+    for (int y = 0; y < size; ++y) {
+        auto* w = reinterpret_cast<std::uint16_t*>(grey.row(y));
+        for (int x = 0; x < size; ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            w[x] = std::uint16_t((x + y) * 4 + (seed >> 28));
+        }
+    }
+    return grey;
+}
