@@ -242,12 +242,16 @@ int CApplication::SelectTwainSource(const QString& name)
     return 0;
 }
 
-int CApplication::Combine(QObject* image1, QObject* image2, int)
+int CApplication::Combine(QObject* image1, QObject* image2, int operation)
 {
-    if (!ImageArgument(image1) || !ImageArgument(image2))
+    CImageDoc* source = ImageArgument(image1);
+    CImageDoc* destination = ImageArgument(image2);
+    if (!source || !destination)
         return ReportError(kMsgInternal);
-    // The document's image math is not there yet.
-    return ReportError(kMsgInternal);
+    if (const int r = destination->Combine(source, operation))
+        return r;
+    return RecordCall2ImageInt("App", "Combine", source->GetAutomationName(), destination->GetAutomationName(),
+                               operation);
 }
 
 int CApplication::ClearFieldEqualization(QObject* image, QObject* clearField)

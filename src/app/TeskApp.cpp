@@ -836,4 +836,5 @@ void CTeskApp::RegisterCommands()
               [this](CCmdUI& ui) { ui.Enable(IsMacroRunning() && !IsMacroPaused()); });
     OnCommand(kCmdMacroEnd, [this] { OnMacroEnd(); }, [this](CCmdUI& ui) { ui.Enable(IsMacroRunning()); });
     OnCommand(kCmdHelpAbout, [this] { OnAppAbout(); });
+    RegisterImagePairCommands();
 }

@@ -149,6 +149,11 @@ public:
 private:
     void RegisterTemplates();
     void RegisterCommands();
+    // Image math and Compare (ImagePairCommands.cpp).
+    void RegisterImagePairCommands();
+    QStringList ImageNames() const;
+    void OnImageMath();
+    void OnImageCompare();
     void InstallStateHooks();
     void OnFileOpenWorksheet();
     void OpenMacroDialog(bool run);

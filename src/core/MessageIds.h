@@ -129,6 +129,11 @@ enum MessageId : int {
     kMsgBadColumnRange = 20472,
     kMsgBadRow = 20491,
     kMsgResultsOverData = 20761,
+
+    // Image math and comparison
+    kMsgImageMathConvert = 2017,
+    kMsgImageMathNot24Bit = 2018,
+    kMsgImagesIdentical = 10007,
 };
 
 // Texts that more than one part of the program shows.

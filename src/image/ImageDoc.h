@@ -211,6 +211,13 @@ public:
     // calibration's number of intensity levels.
     void RefreshDeepGrayLevels();
 
+    // Image math (ImageMath.cpp): this image becomes "this OP source" over the larger width
+    // and height of the two; both 24-bit. `operation` is the kit's combine code.
+    int Combine(CImageDoc* source, int operation);
+    // The kit's code of the Image Math dialog's operation 0..6; 0 (kMsgInternal reported)
+    // for any other index.
+    static int CombineCode(int operationIndex);
+
     // Menu commands.
     int OnRestore();
     int OnRotateAnyAngle();

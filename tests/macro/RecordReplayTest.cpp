@@ -1,6 +1,6 @@
 // Work done while recording replays in a fresh program to the same planes and values.
 #include "ClassifierCases.h"
-#include "MacroFixture.h"
+#include "ReplaySupport.h"
 
 #include "app/Application.h"
 #include "basic/BasicValue.h"
@@ -15,6 +15,8 @@
 
 #include <vector>
 
+using replay::RestartProgram;
+
 namespace {
 
 QVariant Longs(std::initializer_list<int> values) { return testsupport::LongArray(values); }
@@ -24,26 +26,6 @@ QString MakeImage(const QString& dir)
     const QString path = dir + "/objects.png";
     EXPECT_TRUE(testsupport::ThreeObjectsImage().save(path));
     return path;
-}
-
-// Ends the program as its user leaves it, without saving, and starts a fresh one with the
-// same settings.
-void RestartProgram(std::unique_ptr<CTeskApp>& app)
-{
-    for (CDocument* d : app->DocManager().Documents()) {
-        d->SetModifiedFlag(false);
-        if (auto* m = qobject_cast<CMacroDoc*>(d); m && m->Editor())
-            m->Editor()->document()->setModified(false);
-    }
-    app->DocManager().CloseAllDocuments();
-    testsupport::FlushEvents();
-    app->ExitInstance();
-    app.reset();
-    testsupport::FlushEvents();
-    app = std::make_unique<CTeskApp>();
-    MacroSupport::InstallDocuments(*app);
-    ASSERT_TRUE(app->InitInstance({"tesk"}));
-    MacroSupport::InstallHooks(*app);
 }
 
 std::vector<std::uint8_t> PlaneBits(CImageDoc* doc, int plane)

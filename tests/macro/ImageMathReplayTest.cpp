@@ -1,0 +1,141 @@
+// Image math and comparison done while recording, by macro calls and through the
+// dialog, replays in a fresh program to the same pixels.
+#include "ReplaySupport.h"
+
+#include "app/Application.h"
+#include "core/MessageIds.h"
+#include "core/Recorder.h"
+#include "framework/CommandIds.h"
+#include "image/CombineDialog.h"
+#include "image/ImageAutomation.h"
+#include "image/ImageChooserDialog.h"
+#include "kit/KitFile.h"
+
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QPushButton>
+
+using namespace replay;
+
+namespace {
+
+QString WriteImage(const QString& dir, const QString& name, int w, int h, int seed)
+{
+    KitBitmap b;
+    EXPECT_EQ(KitCreateBitmap(&b, 1, w, h, 24), kit::Ok);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            // A vignette over a pattern, so that a clear field has something to flatten.
+            const int dx = x - w / 2, dy = y - h / 2;
+            const int light = 255 - (dx * dx + dy * dy) * 120 / (w * w / 4 + h * h / 4);
+            const int v = ((x * 7 + y * seed) % 90 + 150) * light / 255;
+            KitPutPixel(&b, y, x, KitRgb(v, (v * seed + x) % 256, (255 - v + 3 * y) % 256));
+        }
+    const QString path = dir + "/" + name;
+    EXPECT_EQ(KitSaveFile(path, b, kit::FormatPng, 24, 0), kit::Ok);
+    return path;
+}
+
+struct Row {
+    const char* name;
+    // On the destination `a` with a second image `b`; 0 when it did its work.
+    std::function<int(CTeskApp&, CImageAutomation* a, CImageAutomation* b)> work;
+};
+
+int combine(CImageAutomation* source, CImageAutomation* destination, int code)
+{
+    return CApplication::Instance().Combine(source, destination, code);
+}
+
+TEST_F(MacroTest, ImageMathAndClearFieldWorkReplayToTheSamePixels)
+{
+    const std::vector<Row> rows = {
+        {"add", [](CTeskApp&, CImageAutomation* a, CImageAutomation* b) { return combine(b, a, kit::CombineAdd); }},
+        {"subtract", [](CTeskApp&, CImageAutomation* a, CImageAutomation* b) { return combine(b, a, kit::CombineSubtract); }},
+        {"average", [](CTeskApp&, CImageAutomation* a, CImageAutomation* b) { return combine(b, a, kit::CombineAverage); }},
+        {"multiply", [](CTeskApp&, CImageAutomation* a, CImageAutomation* b) { return combine(b, a, kit::CombineMultiply); }},
+        {"divide", [](CTeskApp&, CImageAutomation* a, CImageAutomation* b) { return combine(b, a, kit::CombineDivide); }},
+        {"minimum", [](CTeskApp&, CImageAutomation* a, CImageAutomation* b) { return combine(b, a, kit::CombineMin); }},
+        {"maximum", [](CTeskApp&, CImageAutomation* a, CImageAutomation* b) { return combine(b, a, kit::CombineMax); }},
+        {"with itself", [](CTeskApp&, CImageAutomation* a, CImageAutomation*) { return combine(a, a, kit::CombineAdd); }},
+        {"Image Math dialog", [](CTeskApp& app, CImageAutomation* a, CImageAutomation* b) {
+             CImageDoc::Dialogs().modal = [&](QDialog& d) {
+                 auto& dlg = dynamic_cast<CCombineDialog&>(d);
+                 d.show();
+                 dlg.SourceList()->setEditText(b->Document().GetImageName());
+                 dlg.DestinationList()->setEditText(a->Document().GetImageName());
+                 dlg.Operations()->button(1)->click(); // Subtract
+                 dlg.ApplyButton()->click();
+                 d.reject();
+                 return int(QDialog::Rejected);
+             };
+             return app.MainFrame()->Router()->Execute(kCmdImageMath) ? 0 : 1;
+         }},
+        {"compare", [](CTeskApp&, CImageAutomation* a, CImageAutomation* b) {
+             int differing = 0;
+             return CApplication::Instance().Compare(a, b, differing) == kMsgSizeDiffers ? 0 : 1;
+         }},
+    };
+    std::vector<std::pair<QString, QString>> files;
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        files.emplace_back(WriteImage(dir, QStringLiteral("row%1a.png").arg(i), 48, 36, 29),
+                           WriteImage(dir, QStringLiteral("row%1b.png").arg(i), 40, 44, 11));
+
+    ASSERT_TRUE(CRecorder::Instance().StartRecording());
+    Flush();
+    CApplication& app1 = CApplication::Instance();
+    std::vector<Picture> before;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE(rows[i].name);
+        auto* a = qobject_cast<CImageAutomation*>(app1.OpenImage(files[i].first));
+        auto* b = qobject_cast<CImageAutomation*>(app1.OpenImage(files[i].second));
+        ASSERT_TRUE(a && b);
+        before.push_back(PictureOf(&a->Document()));
+        a->Document().Activate();
+        Flush();
+        ASSERT_EQ(rows[i].work(*app, a, b), 0);
+        CImageDoc::Dialogs().modal = {};
+    }
+    CRecorder::Instance().StopRecording();
+    const QString script = CRecorder::Instance().Script();
+    EXPECT_EQ(script.count("App.Combine("), 9) << script.toStdString();
+    EXPECT_TRUE(prompter.Texts().isEmpty()) << prompter.Texts().join(" | ").toStdString();
+
+    const std::map<QString, Picture> recorded = OpenPictures(*app);
+    ASSERT_EQ(recorded.size(), 2 * rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (QString(rows[i].name) == "compare")
+            continue;
+        EXPECT_FALSE(recorded.at(QFileInfo(files[i].first).fileName()) == before[i]) << rows[i].name;
+    }
+
+    const QString macro = WriteMacro("imagemath.bas", script);
+    ASSERT_NO_FATAL_FAILURE(RestartProgram(app));
+    ASSERT_EQ(app->runMacroFile(macro), 0);
+    ASSERT_TRUE(WaitIdle(60000));
+    EXPECT_TRUE(prompter.Texts().isEmpty()) << prompter.Texts().join(" | ").toStdString();
+    const std::map<QString, Picture> replayed = OpenPictures(*app);
+    ASSERT_EQ(replayed.size(), recorded.size());
+    for (const auto& [name, picture] : recorded) {
+        SCOPED_TRACE(name.toStdString());
+        ASSERT_TRUE(replayed.count(name));
+        EXPECT_EQ(replayed.at(name).bpp, picture.bpp);
+        EXPECT_TRUE(replayed.at(name) == picture);
+    }
+}
+
+TEST_F(MacroTest, TheImageMathAndClearFieldCommandsSitInTheMenus)
+{
+    const QString file = WriteImage(dir, "menu.png", 20, 20, 3);
+    auto* image = qobject_cast<CImageAutomation*>(CApplication::Instance().OpenImage(file));
+    ASSERT_TRUE(image);
+    image->Document().Activate();
+    Flush();
+    for (int id : {kCmdImageMath, kCmdImageCompare}) {
+        EXPECT_TRUE(router->Action(id)) << id;
+        EXPECT_TRUE(Enabled(id)) << id;
+    }
+}
+
+} // namespace

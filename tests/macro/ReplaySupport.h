@@ -1,0 +1,68 @@
+#pragma once
+// What the replay tests share: a fresh program with the same settings, and the open images
+// by what they show, to compare a recording's results with its replay's.
+#include "MacroFixture.h"
+
+#include "image/ImageDoc.h"
+#include "kit/Kit.h"
+
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace replay {
+
+// Ends the program as its user leaves it, without saving, and starts a fresh one with the
+// same settings.
+inline void RestartProgram(std::unique_ptr<CTeskApp>& app)
+{
+    for (CDocument* d : app->DocManager().Documents()) {
+        d->SetModifiedFlag(false);
+        if (auto* m = qobject_cast<CMacroDoc*>(d); m && m->Editor())
+            m->Editor()->document()->setModified(false);
+    }
+    app->DocManager().CloseAllDocuments();
+    testsupport::FlushEvents();
+    app->ExitInstance();
+    app.reset();
+    testsupport::FlushEvents();
+    app = std::make_unique<CTeskApp>();
+    MacroSupport::InstallDocuments(*app);
+    ASSERT_TRUE(app->InitInstance({"tesk"}));
+    MacroSupport::InstallHooks(*app);
+}
+
+struct Picture {
+    int bpp = 0;
+    std::vector<KitColorRef> pixels;
+    bool operator==(const Picture&) const = default;
+};
+
+inline Picture PictureOf(CImageDoc* doc)
+{
+    Picture p;
+    p.bpp = doc->GetBitsPerPixel();
+    for (int y = 0; y < doc->GetHeight(); ++y)
+        for (int x = 0; x < doc->GetWidth(); ++x)
+            p.pixels.push_back(KitGetPixel(doc->GetBitmap()->Record(), y, x));
+    return p;
+}
+
+// Every open image by what it shows: the file's name, or " (...)" of the name for images
+// that an operation made.
+inline std::map<QString, Picture> OpenPictures(CTeskApp& app)
+{
+    std::map<QString, Picture> out;
+    for (CDocument* d : app.ImageTemplate()->Documents()) {
+        auto* doc = qobject_cast<CImageDoc*>(d);
+        if (!doc || doc->IsClosing())
+            continue;
+        QString key = doc->GetImageName();
+        if (const qsizetype open = key.indexOf(" ("); open > 0)
+            key = key.mid(open);
+        out[key] = PictureOf(doc);
+    }
+    return out;
+}
+
+} // namespace replay
