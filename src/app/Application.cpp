@@ -256,10 +256,14 @@ int CApplication::Combine(QObject* image1, QObject* image2, int operation)
 
 int CApplication::ClearFieldEqualization(QObject* image, QObject* clearField)
 {
-    if (!ImageArgument(image) || !ImageArgument(clearField))
+    CImageDoc* doc = ImageArgument(image);
+    CImageDoc* field = ImageArgument(clearField);
+    if (!doc || !field)
         return ReportError(kMsgInternal);
-    // The document's equalisation worker is not there yet; nothing is done or recorded.
-    return ReportError(kMsgInternal);
+    if (const int r = RecordCall2Image("App", "ClearFieldEqualization", doc->GetAutomationName(),
+                                       field->GetAutomationName()))
+        return r;
+    return doc->ClearFieldEqualization(field->GetBitmap());
 }
 
 int CApplication::Compare(QObject* image1, QObject* image2, int& numDiff)

@@ -1,9 +1,11 @@
-// The application's commands that work on two open images: Image Math and Compare. Each picks its images by name and calls the Application
+// The application's commands that work on two open images: Image Math, Compare and
+// Clearfield Equalization. Each picks its images by name and calls the Application
 // object, so that what it does is recorded as a macro would do it.
 #include "Application.h"
 #include "TeskApp.h"
 
 #include "core/ErrorReport.h"
+#include "core/GeneralUtilities.h"
 #include "core/MessageFormat.h"
 #include "core/MessageIds.h"
 #include "core/StringTable.h"
@@ -12,12 +14,17 @@
 #include "image/CombineDialog.h"
 #include "image/ImageChooserDialog.h"
 #include "image/ImageDoc.h"
+#include "kit/Kit.h"
 
 #include <QDialog>
 
 namespace {
 constexpr int kTextCompareFirst = 32790;
 constexpr int kTextCompareSecond = 32791;
+constexpr int kTextClearFieldCaption = 20181;
+constexpr int kTextClearFieldImage = 20974;
+constexpr int kTextClearFieldField = 20250;
+constexpr int kClearFieldBitsPerPixel = 32;
 
 int runModal(QDialog& dialog)
 {
@@ -42,6 +49,7 @@ void CTeskApp::RegisterImagePairCommands()
     const auto anyImage = [this](CCmdUI& ui) { ui.Enable(!ImageNames().isEmpty()); };
     OnCommand(kCmdImageMath, [this] { OnImageMath(); }, anyImage);
     OnCommand(kCmdImageCompare, [this] { OnImageCompare(); }, anyImage);
+    OnCommand(kCmdImageClearfieldEqualize, [this] { OnClearFieldEqualization(); }, anyImage);
 }
 
 void CTeskApp::OnImageMath()
@@ -77,4 +85,27 @@ void CTeskApp::OnImageCompare()
     else if (rc == kMsgSizeDiffers || rc == kMsgDepthDiffers || rc == kMsgPaletteDiffers)
         ReportError(rc, kIconInformation);
     // Any other result is a failure that has been reported where it happened.
+}
+
+void CTeskApp::OnClearFieldEqualization()
+{
+    CImageChooserDialog chooser(m_mainFrame);
+    chooser.SetCaptionId(kTextClearFieldCaption);
+    chooser.SetLabelIds(kTextClearFieldImage, kTextClearFieldField);
+    const QString items = CImageChooserDialog::ItemList(ImageNames());
+    chooser.SetItems(items, items);
+    if (runModal(chooser) != QDialog::Accepted)
+        return;
+    auto* image = qobject_cast<CImageDoc*>(FindImageDocByName(chooser.FirstChoice()));
+    auto* field = qobject_cast<CImageDoc*>(FindImageDocByName(chooser.SecondChoice()));
+    if (image && field &&
+        (image->GetBitsPerPixel() != kClearFieldBitsPerPixel || field->GetBitsPerPixel() != kClearFieldBitsPerPixel)) {
+        if (!AskYesNoId(kMsgClearFieldConvert))
+            return;
+        for (CImageDoc* doc : {image, field})
+            if (doc->GetBitsPerPixel() != kClearFieldBitsPerPixel &&
+                doc->ChangeColorResolution(kClearFieldBitsPerPixel, kit::ResColor) != 0)
+                return;
+    }
+    CApplication::Instance().ClearFieldEqualization(automationOf(image), automationOf(field));
 }

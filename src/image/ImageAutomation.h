@@ -5,7 +5,7 @@
 // document and goes with it, so a macro variable that holds it sees "Object no longer
 // exists" once the image is closed. Families live in files of their own:
 // ImageAutomationFile.cpp (file, geometry, undo, printing), ImageAutomationFilters.cpp,
-// ImageAutomationColor.cpp, ImageAutomationMeasure.cpp (thresholds, objects, pixels,
+// ImageAutomationColor.cpp, ImageAutomationClearField.cpp, ImageAutomationMeasure.cpp (thresholds, objects, pixels,
 // calibrated intensities).
 #include <QObject>
 #include <QVariant>
@@ -61,6 +61,7 @@ public:
     Q_INVOKABLE int ChangeColorResolution(int bitsPerPixel, int flags);
     Q_INVOKABLE int RestoreImage();
     Q_INVOKABLE int CustomFilter(int iterations, int width, int divisor, int offset, const QVariant& kernel);
+    Q_INVOKABLE QObject* CreatePseudoClearField(int xDivisions, int yDivisions);
     Q_INVOKABLE int IntensityThreshold(int overlay, int count, const QVariant& left, const QVariant& right);
     Q_INVOKABLE int ColorThreshold(int overlay, bool includeMono, int count, const QVariant& left, const QVariant& top,
                                    const QVariant& right, const QVariant& bottom);

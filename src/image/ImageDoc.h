@@ -218,6 +218,10 @@ public:
     // for any other index.
     static int CombineCode(int operationIndex);
 
+    // Clear-field correction (ImageClearField.cpp).
+    int ClearFieldEqualization(CTeskBitmap* clearField);
+    CImageDoc* CreatePseudoClearField(int xDivisions, int yDivisions);
+
     // Menu commands.
     int OnRestore();
     int OnRotateAnyAngle();
@@ -235,6 +239,8 @@ private:
     void RegisterMeasureCommands();
     void RegisterFilterCommands();
     void RegisterColorCommands();
+    void RegisterClearFieldCommands();
+    int OnPseudoClearFieldCommand();
     // One filter application: `iterations` kit calls under a cancellable progress scope.
     int RunFilter(int iterations, const std::function<int(KitBitmap*)>& kitCall);
     // A colour operation's frame; `updateFirst` refreshes the views before the result.

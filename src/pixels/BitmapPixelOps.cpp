@@ -177,8 +177,13 @@ int BitmapEqualizeClearField(CTeskBitmap& bitmap, const CTeskBitmap& clearField)
     if (h < 1)
         return 0;
     const int imageBytes = bitmap.BytesPerLine(), fieldBytes = clearField.BytesPerLine();
+    int shown = -1;
     for (int y = 0; y < h; ++y) {
-        progress.SetPercent(int(std::int64_t(y) * 100 / bitmap.Height()));
+        // Whole percents only: a pump per row would cost more than the division.
+        if (const int percent = int(std::int64_t(y) * 100 / bitmap.Height()); percent != shown) {
+            shown = percent;
+            progress.SetPercent(percent);
+        }
         if (const int n = KitGetRow(bitmap.Record(), imageRow, y, imageBytes); n != imageBytes)
             return ReportKitError(n < 1 ? n : kit::ErrBadBitmap);
         if (const int n = KitGetRow(clearField.Record(), fieldRow, y, fieldBytes); n != fieldBytes)

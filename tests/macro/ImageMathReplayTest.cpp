@@ -1,5 +1,6 @@
-// Image math and comparison done while recording, by macro calls and through the
-// dialog, replays in a fresh program to the same pixels.
+// Image math, comparison and clear-field work done while recording, by macro calls and
+// through the dialogs and commands, replays in a fresh program to the same pixels and the
+// same new images.
 #include "ReplaySupport.h"
 
 #include "app/Application.h"
@@ -9,12 +10,14 @@
 #include "image/CombineDialog.h"
 #include "image/ImageAutomation.h"
 #include "image/ImageChooserDialog.h"
+#include "image/PseudoClearfieldDialog.h"
 #include "kit/KitFile.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QFileInfo>
 #include <QPushButton>
+#include <QSpinBox>
 
 using namespace replay;
 
@@ -36,6 +39,8 @@ QString WriteImage(const QString& dir, const QString& name, int w, int h, int se
     EXPECT_EQ(KitSaveFile(path, b, kit::FormatPng, 24, 0), kit::Ok);
     return path;
 }
+
+CImageDoc* NewestImage(CTeskApp& app) { return qobject_cast<CImageDoc*>(app.ImageTemplate()->Documents().last()); }
 
 struct Row {
     const char* name;
@@ -76,6 +81,36 @@ TEST_F(MacroTest, ImageMathAndClearFieldWorkReplayToTheSamePixels)
              int differing = 0;
              return CApplication::Instance().Compare(a, b, differing) == kMsgSizeDiffers ? 0 : 1;
          }},
+        {"pseudo clear field and equalisation", [](CTeskApp&, CImageAutomation* a, CImageAutomation*) {
+             if (a->ChangeColorResolution(32, 4) || a->ConvertToGrayScale())
+                 return 1;
+             auto* field = qobject_cast<CImageAutomation*>(a->CreatePseudoClearField(4, 3));
+             return field ? CApplication::Instance().ClearFieldEqualization(a, field) : 1;
+         }},
+        {"clear-field commands", [](CTeskApp& app, CImageAutomation* a, CImageAutomation*) {
+             // The command converts the colour image after its question, which the fake
+             // prompter answers Yes.
+             CImageDoc::Dialogs().modal = [](QDialog& d) {
+                 auto& dlg = dynamic_cast<CPseudoClearfieldDialog&>(d);
+                 d.show();
+                 dlg.XBox()->setValue(3);
+                 dlg.YBox()->setValue(6);
+                 d.accept();
+                 return int(QDialog::Accepted);
+             };
+             if (!app.MainFrame()->Router()->Execute(kCmdImageClearfieldGenerate))
+                 return 1;
+             const QString field = NewestImage(app)->GetImageName();
+             CImageDoc::Dialogs().modal = [&](QDialog& d) {
+                 auto& chooser = dynamic_cast<CImageChooserDialog&>(d);
+                 d.show();
+                 chooser.FirstList()->setEditText(a->Document().GetImageName());
+                 chooser.SecondList()->setEditText(field);
+                 d.accept();
+                 return int(QDialog::Accepted);
+             };
+             return app.MainFrame()->Router()->Execute(kCmdImageClearfieldEqualize) ? 0 : 1;
+         }},
     };
     std::vector<std::pair<QString, QString>> files;
     for (std::size_t i = 0; i < rows.size(); ++i)
@@ -99,11 +134,17 @@ TEST_F(MacroTest, ImageMathAndClearFieldWorkReplayToTheSamePixels)
     }
     CRecorder::Instance().StopRecording();
     const QString script = CRecorder::Instance().Script();
+    EXPECT_TRUE(script.contains(".CreatePseudoClearField(4, 3)")) << script.toStdString();
+    EXPECT_TRUE(script.contains(".CreatePseudoClearField(3, 6)")) << script.toStdString();
+    EXPECT_TRUE(script.contains("App.ClearFieldEqualization(")) << script.toStdString();
     EXPECT_EQ(script.count("App.Combine("), 9) << script.toStdString();
-    EXPECT_TRUE(prompter.Texts().isEmpty()) << prompter.Texts().join(" | ").toStdString();
+    // The fake prompter answered the one question: the conversion for the pseudo clear field.
+    ASSERT_EQ(prompter.Texts().size(), 1) << prompter.Texts().join(" | ").toStdString();
+    EXPECT_TRUE(prompter.Texts()[0].startsWith("This operation requires a monochrome, 32 bits per pixel image."));
+    prompter.shown.clear();
 
     const std::map<QString, Picture> recorded = OpenPictures(*app);
-    ASSERT_EQ(recorded.size(), 2 * rows.size());
+    ASSERT_EQ(recorded.size(), 2 * rows.size() + 2);
     for (std::size_t i = 0; i < rows.size(); ++i) {
         if (QString(rows[i].name) == "compare")
             continue;
@@ -132,7 +173,7 @@ TEST_F(MacroTest, TheImageMathAndClearFieldCommandsSitInTheMenus)
     ASSERT_TRUE(image);
     image->Document().Activate();
     Flush();
-    for (int id : {kCmdImageMath, kCmdImageCompare}) {
+    for (int id : {kCmdImageMath, kCmdImageCompare, kCmdImageClearfieldEqualize, kCmdImageClearfieldGenerate}) {
         EXPECT_TRUE(router->Action(id)) << id;
         EXPECT_TRUE(Enabled(id)) << id;
     }

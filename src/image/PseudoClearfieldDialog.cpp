@@ -1,0 +1,48 @@
+#include "PseudoClearfieldDialog.h"
+
+#include "core/GeneralUtilities.h"
+#include "pixels/ClearFieldBitmap.h"
+
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+namespace {
+constexpr int kTemplate = 168;
+constexpr int kDialogHelpBase = 0x20000;
+constexpr int kDefaultDivisions = 5;
+} // namespace
+
+CPseudoClearfieldDialog::CPseudoClearfieldDialog(QWidget* parent) : CToolDialog(kTemplate, parent)
+{
+    setWindowTitle(QStringLiteral("Pseudo-Clearfield Creation"));
+    auto spin = [this] {
+        auto* box = new QSpinBox(this);
+        box->setRange(CClearFieldBitmap::kMinDivisions, CClearFieldBitmap::kMaxDivisions);
+        box->setValue(kDefaultDivisions);
+        return box;
+    };
+    m_x = spin();
+    m_y = spin();
+    auto* xLabel = new QLabel(QStringLiteral("Number of &X Divisions:"), this);
+    auto* yLabel = new QLabel(QStringLiteral("Number of &Y Divisions:"), this);
+    xLabel->setBuddy(m_x);
+    yLabel->setBuddy(m_y);
+    auto* form = new QFormLayout;
+    form->addRow(xLabel, m_x);
+    form->addRow(yLabel, m_y);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Help, this);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(buttons->button(QDialogButtonBox::Help), &QPushButton::clicked, this,
+            [this] { ShowHelpContext(kDialogHelpBase + TemplateId()); });
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    layout->addWidget(buttons);
+}
+
+int CPseudoClearfieldDialog::XDivisions() const { return m_x->value(); }
+int CPseudoClearfieldDialog::YDivisions() const { return m_y->value(); }
