@@ -1,5 +1,7 @@
 #include "CombineDialog.h"
 
+#include "DialogButtons.h"
+
 #include "ImageChooserDialog.h"
 #include "ImageDoc.h"
 
@@ -23,15 +25,6 @@ constexpr int kMathBitsPerPixel = 24;
 constexpr const char* kOperationLabels[] = {"&Add",      "S&ubtract", "Avera&ge", "&Multiply",
                                             "Di&vide",   "M&inimum",  "Ma&ximum"};
 
-QComboBox* newList(QWidget* parent)
-{
-    auto* list = new QComboBox(parent);
-    list->setEditable(true);
-    list->setInsertPolicy(QComboBox::NoInsert);
-    list->setMinimumContentsLength(24);
-    return list;
-}
-
 int convertWhenNeeded(CImageDoc* doc)
 {
     return doc->GetBitsPerPixel() == kMathBitsPerPixel ? 0 : doc->ChangeColorResolution(kMathBitsPerPixel, kit::ResColor);
@@ -47,8 +40,8 @@ CCombineDialog::Memory& CCombineDialog::Remembered()
 CCombineDialog::CCombineDialog(Hooks hooks, QWidget* parent)
     : CApplyDialog(kTemplate, QStringLiteral("Image Math"), parent), m_hooks(std::move(hooks))
 {
-    m_source = newList(this);
-    m_destination = newList(this);
+    m_source = NewChoiceList(this);
+    m_destination = NewChoiceList(this);
     auto* sourceLabel = new QLabel(QStringLiteral("&Source Image:"), this);
     auto* destinationLabel = new QLabel(QStringLiteral("&Destination Image:"), this);
     sourceLabel->setBuddy(m_source);

@@ -1,18 +1,15 @@
 #include "PseudoClearfieldDialog.h"
 
-#include "core/GeneralUtilities.h"
+#include "DialogButtons.h"
+
 #include "pixels/ClearFieldBitmap.h"
 
-#include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QLabel>
-#include <QPushButton>
 #include <QSpinBox>
-#include <QVBoxLayout>
 
 namespace {
 constexpr int kTemplate = 168;
-constexpr int kDialogHelpBase = 0x20000;
 constexpr int kDefaultDivisions = 5;
 } // namespace
 
@@ -34,14 +31,7 @@ CPseudoClearfieldDialog::CPseudoClearfieldDialog(QWidget* parent) : CToolDialog(
     auto* form = new QFormLayout;
     form->addRow(xLabel, m_x);
     form->addRow(yLabel, m_y);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Help, this);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    connect(buttons->button(QDialogButtonBox::Help), &QPushButton::clicked, this,
-            [this] { ShowHelpContext(kDialogHelpBase + TemplateId()); });
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(form);
-    layout->addWidget(buttons);
+    LayOutWithOkCancelHelp(this, form);
 }
 
 int CPseudoClearfieldDialog::XDivisions() const { return m_x->value(); }

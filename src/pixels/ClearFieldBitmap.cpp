@@ -112,10 +112,13 @@ int CClearFieldBitmap::ReadCellMaxima()
     for (int y = 0; y < m_source->Height(); ++y) {
         if (const int n = KitGetRow(m_source->Record(), m_sourceRow.data(), y, bytes); n != bytes)
             return rowFailure(n);
-        const int cy = m_grid.CellRow(y);
-        for (int x = 0; x < m_source->Width(); ++x) {
-            int& max = m_cellMax[std::size_t(m_grid.CellColumn(x))][std::size_t(cy)];
-            max = std::max(max, int(m_sourceRow[std::size_t(4 * x + kRed)]));
+        const std::size_t cy = std::size_t(m_grid.CellRow(y));
+        for (int cx = 0; cx < m_grid.xDivisions; ++cx) {
+            const int last = cx == m_grid.xDivisions - 1 ? m_source->Width() : (cx + 1) * m_grid.cellWidth;
+            int max = m_cellMax[std::size_t(cx)][cy];
+            for (int x = cx * m_grid.cellWidth; x < last; ++x)
+                max = std::max(max, int(m_sourceRow[std::size_t(4 * x + kRed)]));
+            m_cellMax[std::size_t(cx)][cy] = max;
         }
     }
     return 0;
@@ -151,6 +154,9 @@ int CClearFieldBitmap::HorizontalPass()
     int centresX[kMaxDivisions], values[kMaxDivisions];
     for (int cx = 0; cx < m_grid.xDivisions; ++cx)
         centresX[cx] = m_grid.CentreX(cx);
+    std::vector<int> cellOf(static_cast<std::size_t>(width));
+    for (int x = 0; x < width; ++x)
+        cellOf[std::size_t(x)] = m_grid.CellColumn(x);
     for (int y = 0; y < height; ++y) {
         if (progress.Row(y))
             return kMsgCancelled;
@@ -159,7 +165,7 @@ int CClearFieldBitmap::HorizontalPass()
         for (int cx = 0; cx < m_grid.xDivisions; ++cx)
             values[cx] = m_resultRow[std::size_t(4 * centresX[cx] + kRed)];
         for (int x = 0; x < width; ++x)
-            putGrey(&m_resultRow[std::size_t(4 * x)], AlongLine(x, m_grid.CellColumn(x), m_grid.xDivisions, centresX, values));
+            putGrey(&m_resultRow[std::size_t(4 * x)], AlongLine(x, cellOf[std::size_t(x)], m_grid.xDivisions, centresX, values));
         if (const int n = KitPutRow(Record(), m_resultRow.data(), y, bytes); n != bytes)
             return rowFailure(n);
     }

@@ -145,14 +145,7 @@ TEST_F(MacroTest, FiltersAndColourWorkReplayToTheSamePixels)
     ASSERT_EQ(app->runMacroFile(macro), 0);
     ASSERT_TRUE(WaitIdle(60000));
     EXPECT_TRUE(prompter.Texts().isEmpty()) << prompter.Texts().join(" | ").toStdString();
-    const std::map<QString, Picture> replayed = OpenPictures(*app);
-    ASSERT_EQ(replayed.size(), recorded.size());
-    for (const auto& [name, picture] : recorded) {
-        SCOPED_TRACE(name.toStdString());
-        ASSERT_TRUE(replayed.count(name));
-        EXPECT_EQ(replayed.at(name).bpp, picture.bpp);
-        EXPECT_TRUE(replayed.at(name) == picture);
-    }
+    ExpectSamePictures(OpenPictures(*app), recorded);
 }
 
 } // namespace

@@ -65,4 +65,16 @@ inline std::map<QString, Picture> OpenPictures(CTeskApp& app)
     return out;
 }
 
+// The same images, each at the same depth with the same pixels.
+inline void ExpectSamePictures(const std::map<QString, Picture>& replayed, const std::map<QString, Picture>& recorded)
+{
+    ASSERT_EQ(replayed.size(), recorded.size());
+    for (const auto& [name, picture] : recorded) {
+        SCOPED_TRACE(name.toStdString());
+        ASSERT_TRUE(replayed.count(name));
+        EXPECT_EQ(replayed.at(name).bpp, picture.bpp);
+        EXPECT_TRUE(replayed.at(name) == picture);
+    }
+}
+
 } // namespace replay
