@@ -242,20 +242,28 @@ int CApplication::SelectTwainSource(const QString& name)
     return 0;
 }
 
-int CApplication::Combine(QObject* image1, QObject* image2, int)
+int CApplication::Combine(QObject* image1, QObject* image2, int operation)
 {
-    if (!ImageArgument(image1) || !ImageArgument(image2))
+    CImageDoc* source = ImageArgument(image1);
+    CImageDoc* destination = ImageArgument(image2);
+    if (!source || !destination)
         return ReportError(kMsgInternal);
-    // The document's image math is not there yet.
-    return ReportError(kMsgInternal);
+    if (const int r = destination->Combine(source, operation))
+        return r;
+    return RecordCall2ImageInt("App", "Combine", source->GetAutomationName(), destination->GetAutomationName(),
+                               operation);
 }
 
 int CApplication::ClearFieldEqualization(QObject* image, QObject* clearField)
 {
-    if (!ImageArgument(image) || !ImageArgument(clearField))
+    CImageDoc* doc = ImageArgument(image);
+    CImageDoc* field = ImageArgument(clearField);
+    if (!doc || !field)
         return ReportError(kMsgInternal);
-    // The document's equalisation worker is not there yet; nothing is done or recorded.
-    return ReportError(kMsgInternal);
+    if (const int r = RecordCall2Image("App", "ClearFieldEqualization", doc->GetAutomationName(),
+                                       field->GetAutomationName()))
+        return r;
+    return doc->ClearFieldEqualization(field->GetBitmap());
 }
 
 int CApplication::Compare(QObject* image1, QObject* image2, int& numDiff)

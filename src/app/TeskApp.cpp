@@ -897,4 +897,5 @@ void CTeskApp::RegisterCommands()
     CPlotView::OptionsSheetOpener() = OpenOptionsSheet;
     OnCommand(kCmdToolsRunCorvane, [] { SiblingProducts::RunCorvane(CIniClassesRoot()); });
     OnCommand(kCmdToolsRunDravix, [] { SiblingProducts::RunDravix(CIniClassesRoot()); });
+    RegisterImagePairCommands();
 }

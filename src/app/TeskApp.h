@@ -157,6 +157,12 @@ public:
 private:
     void RegisterTemplates();
     void RegisterCommands();
+    // Image math, Compare and clear-field equalisation (ImagePairCommands.cpp).
+    void RegisterImagePairCommands();
+    QStringList ImageNames() const;
+    void OnImageMath();
+    void OnImageCompare();
+    void OnClearFieldEqualization();
     void InstallStateHooks();
     void OnFileOpenWorksheet();
     void OpenMacroDialog(bool run);

@@ -156,6 +156,14 @@ enum MessageId : int {
     kMsgProgramFileMissing = 20386,
     kMsgEnterInteger = 42548,
     kMsgEnterIntegerRange = 42549,
+    // Image math, comparison and clear-field correction
+    kMsgImageMathConvert = 2017,
+    kMsgImageMathNot24Bit = 2018,
+    kMsgImagesIdentical = 10007,
+    kMsgClearFieldTooSmall = 2008,
+    kMsgClearFieldNot32Bit = 20360,
+    kMsgClearFieldConvert = 20975,
+    kMsgPseudoClearFieldConvert = 18077,
 };
 
 // Texts that more than one part of the program shows.

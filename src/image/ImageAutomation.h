@@ -5,10 +5,10 @@
 // document and goes with it, so a macro variable that holds it sees "Object no longer
 // exists" once the image is closed. Families live in files of their own:
 // ImageAutomationFile.cpp (file, geometry, undo, printing), ImageAutomationFilters.cpp,
-// ImageAutomationColor.cpp, ImageAutomationAnnotations.cpp, ImageAutomationMeasure.cpp
-// (thresholds, objects, pixels, measuring clicks, calibrated intensities),
-// ImageAutomationCalibration.cpp, ImageAutomationOverlays.cpp (whole planes, drawing and
-// grids, filters, the fill).
+// ImageAutomationColor.cpp, ImageAutomationClearField.cpp, ImageAutomationAnnotations.cpp,
+// ImageAutomationMeasure.cpp (thresholds, objects, pixels, measuring clicks, calibrated
+// intensities), ImageAutomationCalibration.cpp, ImageAutomationOverlays.cpp (whole planes,
+// drawing and grids, filters, the fill).
 #include <QObject>
 #include <QVariant>
 
@@ -74,6 +74,7 @@ public:
     Q_INVOKABLE int ShowAllOverlays();
     Q_INVOKABLE int HideAllOverlays();
     Q_INVOKABLE int ClearAllOverlays();
+    Q_INVOKABLE QObject* CreatePseudoClearField(int xDivisions, int yDivisions);
     Q_INVOKABLE int AddNote(int left, int top, int right, int bottom, const QString& text);
     Q_INVOKABLE int AddTextAnnotation(int type, int left, int top, int right, int bottom, const QString& text,
                                       const QString& text2, int textValue, int textInt1, int textInt2, int textInt3,

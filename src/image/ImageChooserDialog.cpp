@@ -1,10 +1,12 @@
 #include "ImageChooserDialog.h"
 
+#include "DialogButtons.h"
 #include "SortedCombo.h"
 
 #include "core/GeneralUtilities.h"
 #include "core/StringTable.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -18,23 +20,13 @@
 
 namespace {
 constexpr int kTemplate = 147;
-
-QComboBox* newList(QWidget* parent)
-{
-    auto* list = new QComboBox(parent);
-    list->setEditable(true);
-    list->setInsertPolicy(QComboBox::NoInsert);
-    list->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-    list->setMinimumContentsLength(24);
-    return list;
-}
 } // namespace
 
 CImageChooserDialog::CImageChooserDialog(QWidget* parent) : CToolDialog(kTemplate, parent)
 {
     setWindowTitle(QStringLiteral("Compare Images"));
-    m_list1 = newList(this);
-    m_list2 = newList(this);
+    m_list1 = NewChoiceList(this);
+    m_list2 = NewChoiceList(this);
     m_label1 = new QLabel(QStringLiteral("&Image 1:"), this);
     m_label2 = new QLabel(QStringLiteral("I&mage 2:"), this);
     m_label1->setBuddy(m_list1);
@@ -42,14 +34,7 @@ CImageChooserDialog::CImageChooserDialog(QWidget* parent) : CToolDialog(kTemplat
     auto* form = m_form = new QFormLayout;
     form->addRow(m_label1, m_list1);
     form->addRow(m_label2, m_list2);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Help, this);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    connect(buttons->button(QDialogButtonBox::Help), &QPushButton::clicked, this,
-            [this] { ShowDialogHelp(TemplateId()); });
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(form);
-    layout->addWidget(buttons);
+    LayOutWithOkCancelHelp(this, form);
 }
 
 void CImageChooserDialog::SetLabels(const QString& first, const QString& second)
@@ -96,6 +81,8 @@ void CImageChooserDialog::FillList(QComboBox* list, const QString& items, const 
         longest = std::max(longest, int(list->itemText(i).size()));
     list->setMinimumContentsLength(longest);
     list->setCurrentIndex(list->count() ? 0 : -1);
+    // Long names (a pseudo clear field's) show whole in the drop-down.
+    list->view()->setMinimumWidth(list->view()->sizeHintForColumn(0) + 2 * list->view()->frameWidth());
     if (!defaultText.isEmpty())
         if (const int i = FindStartingWith(list, defaultText); i >= 0)
             list->setCurrentIndex(i);

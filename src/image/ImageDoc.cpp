@@ -667,6 +667,7 @@ void CImageDoc::RegisterCommands()
     RegisterColorCommands();
     RegisterOverlayCommands();
     RegisterAnnotationCommands();
+    RegisterClearFieldCommands();
     OnCommand(kCmdFileClose, [this] {
         if (!CloseRefused(true) && SaveModified())
             OnCloseDocument();

@@ -234,6 +234,17 @@ public:
     // Writes the annotations into the macro being recorded.
     void RecordAnnotations();
 
+    // Image math (ImageMath.cpp): this image becomes "this OP source" over the larger width
+    // and height of the two; both 24-bit. `operation` is the kit's combine code.
+    int Combine(CImageDoc* source, int operation);
+    // The kit's code of the Image Math dialog's operation 0..6; 0 (kMsgInternal reported)
+    // for any other index.
+    static int CombineCode(int operationIndex);
+
+    // Clear-field correction (ImageClearField.cpp).
+    int ClearFieldEqualization(CTeskBitmap* clearField);
+    CImageDoc* CreatePseudoClearField(int xDivisions, int yDivisions);
+
     // Menu commands.
     int OnRestore();
     int OnRotateAnyAngle();
@@ -252,6 +263,8 @@ private:
     void RegisterCalibrationCommands();
     void RegisterFilterCommands();
     void RegisterColorCommands();
+    void RegisterClearFieldCommands();
+    int OnPseudoClearFieldCommand();
     // One filter application: `iterations` kit calls under a cancellable progress scope.
     int RunFilter(int iterations, const std::function<int(KitBitmap*)>& kitCall);
     // A colour operation's frame; `updateFirst` refreshes the views before the result.

@@ -177,15 +177,35 @@ int BitmapEqualizeClearField(CTeskBitmap& bitmap, const CTeskBitmap& clearField)
     if (h < 1)
         return 0;
     const int imageBytes = bitmap.BytesPerLine(), fieldBytes = clearField.BytesPerLine();
+    // v * 255 / c for every pair, so that the common pixel is three lookups.
+    static const std::vector<std::uint8_t> quotients = [] {
+        std::vector<std::uint8_t> t(65536, 0);
+        for (int c = 1; c < 256; ++c)
+            for (int v = 0; v < 256; ++v)
+                t[std::size_t(c << 8 | v)] = std::uint8_t(std::min(255, v * 255 / c));
+        return t;
+    }();
+    int shown = -1;
     for (int y = 0; y < h; ++y) {
-        progress.SetPercent(int(std::int64_t(y) * 100 / bitmap.Height()));
+        // Whole percents only: a pump per row would cost more than the division.
+        if (const int percent = int(std::int64_t(y) * 100 / bitmap.Height()); percent != shown) {
+            shown = percent;
+            progress.SetPercent(percent);
+        }
         if (const int n = KitGetRow(bitmap.Record(), imageRow, y, imageBytes); n != imageBytes)
             return ReportKitError(n < 1 ? n : kit::ErrBadBitmap);
         if (const int n = KitGetRow(clearField.Record(), fieldRow, y, fieldBytes); n != fieldBytes)
             return ReportKitError(n < 1 ? n : kit::ErrBadBitmap);
-        for (int x = 0; x < w; ++x)
-            if (const int r = EqualizeClearFieldPixel(imageRow, fieldRow, x, clearField.Width()))
+        for (int x = 0; x < w; ++x) {
+            const std::uint8_t* c = fieldRow + 4 * x;
+            if (c[0] && c[1] && c[2]) {
+                std::uint8_t* v = imageRow + 4 * x;
+                for (int ch = 0; ch < 3; ++ch)
+                    v[ch] = quotients[std::size_t(c[ch]) << 8 | v[ch]];
+            } else if (const int r = EqualizeClearFieldPixel(imageRow, fieldRow, x, clearField.Width())) {
                 return r;
+            }
+        }
         if (const int n = KitPutRow(bitmap.Record(), imageRow, y, imageBytes); n != imageBytes)
             return ReportKitError(n < 1 ? n : kit::ErrBadBitmap);
     }

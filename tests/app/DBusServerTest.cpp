@@ -766,3 +766,32 @@ TEST_F(DBusServerTest, OverlayMethodsOverTheBusGiveTheDirectCallsPlanes)
         }
     EXPECT_GT(set, 100);
 }
+
+TEST_F(DBusServerTest, ImageMathAndClearFieldWorkOverTheBus)
+{
+    const QString pa = PathOf(App("OpenImage", {WritePng(dir, "m1.png", 12, 9)}));
+    const QString pb = PathOf(App("OpenImage", {WritePng(dir, "m2.png", 8, 14)}));
+    const QString image = QStringLiteral("Velmora.Image");
+    QDBusMessage r = App("Combine", {Path(pb), Path(pa), 0x300});
+    ASSERT_EQ(r.type(), QDBusMessage::ReplyMessage) << r.errorMessage().toStdString();
+    EXPECT_EQ(r.arguments().value(0).toInt(), 0);
+    r = Call(client, pa, image, "ChangeColorResolution", {32, 4});
+    ASSERT_EQ(r.type(), QDBusMessage::ReplyMessage) << r.errorMessage().toStdString();
+    r = App("Combine", {Path(pb), Path(pa), 0x300});
+    EXPECT_EQ(r.errorName(), CAutomationServer::kErrorName);
+    EXPECT_TRUE(r.errorMessage().startsWith("2018: ")) << r.errorMessage().toStdString();
+    r = Call(client, pa, image, "CreatePseudoClearField", {3, 3});
+    ASSERT_EQ(r.type(), QDBusMessage::ReplyMessage) << r.errorMessage().toStdString();
+    const QString field = PathOf(r);
+    ASSERT_TRUE(field.startsWith("/Image/")) << field.toStdString();
+    r = Call(client, pa, image, "CreatePseudoClearField", {9, 3});
+    // A refusal whose text has no id of its own, from a method that gives an object.
+    EXPECT_EQ(r.errorName(), CAutomationServer::kErrorName);
+    EXPECT_TRUE(r.errorMessage().contains("'X Divisions.'")) << r.errorMessage().toStdString();
+    r = App("ClearFieldEqualization", {Path(pa), Path(field)});
+    ASSERT_EQ(r.type(), QDBusMessage::ReplyMessage) << r.errorMessage().toStdString();
+    EXPECT_EQ(r.arguments().value(0).toInt(), 0);
+    r = App("ClearFieldEqualization", {Path(pb), Path(field)});
+    EXPECT_TRUE(r.errorMessage().startsWith("20360: ")) << r.errorMessage().toStdString();
+    EXPECT_EQ(OpenImages(), 3);
+}

@@ -1,6 +1,6 @@
 // Filters and colour work done while recording, by macro calls and through the dialogs,
 // replays in a fresh program to the same pixels, and the same separated images.
-#include "MacroFixture.h"
+#include "ReplaySupport.h"
 
 #include "app/Application.h"
 #include "core/Recorder.h"
@@ -18,6 +18,8 @@
 #include <QSpinBox>
 #include <QTest>
 #include <map>
+
+using namespace replay;
 
 namespace {
 
@@ -47,39 +49,6 @@ QString WriteSource(const QString& dir, int i, Source s)
     const QString path = dir + QStringLiteral("/row%1.%2").arg(i).arg(s == Source::Deep ? "tif" : "png");
     EXPECT_EQ(KitSaveFile(path, b, s == Source::Deep ? kit::FormatTiff : kit::FormatPng, bpp, 0), kit::Ok);
     return path;
-}
-
-struct Picture {
-    int bpp = 0;
-    std::vector<KitColorRef> pixels;
-    bool operator==(const Picture&) const = default;
-};
-
-Picture PictureOf(CImageDoc* doc)
-{
-    Picture p;
-    p.bpp = doc->GetBitsPerPixel();
-    for (int y = 0; y < doc->GetHeight(); ++y)
-        for (int x = 0; x < doc->GetWidth(); ++x)
-            p.pixels.push_back(KitGetPixel(doc->GetBitmap()->Record(), y, x));
-    return p;
-}
-
-// Every open image by what it shows: the file's name, or " (source - plane)" for images
-// that a separation made.
-std::map<QString, Picture> OpenPictures(CTeskApp& app)
-{
-    std::map<QString, Picture> out;
-    for (CDocument* d : app.ImageTemplate()->Documents()) {
-        auto* doc = qobject_cast<CImageDoc*>(d);
-        if (!doc || doc->IsClosing())
-            continue;
-        QString key = doc->GetImageName();
-        if (const qsizetype open = key.indexOf(" ("); open > 0)
-            key = key.mid(open);
-        out[key] = PictureOf(doc);
-    }
-    return out;
 }
 
 void ApplyFilterDialog(const QString& filter, int iterations, int parameter)
@@ -171,29 +140,12 @@ TEST_F(MacroTest, FiltersAndColourWorkReplayToTheSamePixels)
     }
 
     const QString macro = WriteMacro("filters.bas", script);
-    for (CDocument* d : app->DocManager().Documents())
-        d->SetModifiedFlag(false);
-    app->DocManager().CloseAllDocuments();
-    Flush();
-    app->ExitInstance();
-    app.reset();
-    Flush();
-    app = std::make_unique<CTeskApp>();
-    MacroSupport::InstallDocuments(*app);
-    ASSERT_TRUE(app->InitInstance({"tesk"}));
-    MacroSupport::InstallHooks(*app);
+    ASSERT_TRUE(RestartProgram());
 
     ASSERT_EQ(app->runMacroFile(macro), 0);
     ASSERT_TRUE(WaitIdle(60000));
     EXPECT_TRUE(prompter.Texts().isEmpty()) << prompter.Texts().join(" | ").toStdString();
-    const std::map<QString, Picture> replayed = OpenPictures(*app);
-    ASSERT_EQ(replayed.size(), recorded.size());
-    for (const auto& [name, picture] : recorded) {
-        SCOPED_TRACE(name.toStdString());
-        ASSERT_TRUE(replayed.count(name));
-        EXPECT_EQ(replayed.at(name).bpp, picture.bpp);
-        EXPECT_TRUE(replayed.at(name) == picture);
-    }
+    ExpectSamePictures(OpenPictures(*app), recorded);
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 // Work done while recording replays in a fresh program to the same planes and values.
 #include "ClassifierCases.h"
-#include "MacroFixture.h"
+#include "ReplaySupport.h"
 
 #include "app/Application.h"
 #include "basic/BasicValue.h"
@@ -14,6 +14,7 @@
 #include "worksheet/WorksheetDoc.h"
 
 #include <vector>
+
 
 namespace {
 
