@@ -129,6 +129,13 @@ enum MessageId : int {
     kMsgBadColumnRange = 20472,
     kMsgBadRow = 20491,
     kMsgResultsOverData = 20761,
+
+    // Histogram, intensity operations and lookup tables
+    kMsgDeepGrayTooHigh = 115,
+    kMsgHistogramSaved = 20981,
+    kMsgBadStretchRange = 15012,
+    kMsgNeedEightBits = 2046,
+    kMsgBadLookupValue = 20072,
 };
 
 // Texts that more than one part of the program shows.
@@ -139,4 +146,5 @@ enum TextId : int {
     kTextMacroExtension = 11008,
     kTextConverting = 2060, // while a bitmap is converted
     kTextHue = 20430,
+    kTextLoadingHistogram = 20390,
 };

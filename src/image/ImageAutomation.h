@@ -5,8 +5,8 @@
 // document and goes with it, so a macro variable that holds it sees "Object no longer
 // exists" once the image is closed. Families live in files of their own:
 // ImageAutomationFile.cpp (file, geometry, undo, printing), ImageAutomationFilters.cpp,
-// ImageAutomationColor.cpp, ImageAutomationMeasure.cpp (thresholds, objects, pixels,
-// calibrated intensities).
+// ImageAutomationColor.cpp, ImageAutomationIntensity.cpp (histogram, intensity, lookup
+// tables), ImageAutomationMeasure.cpp (thresholds, objects, pixels, calibrated intensities).
 #include <QObject>
 #include <QVariant>
 
@@ -72,6 +72,7 @@ public:
     Q_INVOKABLE int EliminateObject(int number);
     Q_INVOKABLE int EliminateObjectAt(int x, int y);
     Q_INVOKABLE int Print();
+    Q_INVOKABLE int SaveHistogram(const QString& column);
     Q_INVOKABLE int TestFunc(int& value);
     Q_INVOKABLE double GetCalibratedIntensity(int pixelValue);
 

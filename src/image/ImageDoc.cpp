@@ -657,6 +657,7 @@ void CImageDoc::RegisterCommands()
     RegisterMeasureCommands();
     RegisterFilterCommands();
     RegisterColorCommands();
+    RegisterIntensityCommands();
     OnCommand(kCmdFileClose, [this] {
         if (!CloseRefused(true) && SaveModified())
             OnCloseDocument();

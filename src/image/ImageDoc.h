@@ -211,6 +211,12 @@ public:
     // calibration's number of intensity levels.
     void RefreshDeepGrayLevels();
 
+    // The histogram, brightness, contrast and stretch (ImageIntensity.cpp) and the lookup
+    // tables (ImageLookupTables.cpp); each 0 or the id of the message that told the failure.
+    int SaveHistogram(const QString& column);
+    // The colour of an overlay plane (0 to 4) as the threshold dialog highlights it.
+    static KitColorRef GetOverlayColor(int plane);
+
     // Menu commands.
     int OnRestore();
     int OnRotateAnyAngle();
@@ -228,6 +234,7 @@ private:
     void RegisterMeasureCommands();
     void RegisterFilterCommands();
     void RegisterColorCommands();
+    void RegisterIntensityCommands();
     // One filter application: `iterations` kit calls under a cancellable progress scope.
     int RunFilter(int iterations, const std::function<int(KitBitmap*)>& kitCall);
     // A colour operation's frame; `updateFirst` refreshes the views before the result.
