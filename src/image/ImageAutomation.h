@@ -60,6 +60,9 @@ public:
     Q_INVOKABLE int Invert();
     Q_INVOKABLE int ChangeColorResolution(int bitsPerPixel, int flags);
     Q_INVOKABLE int RestoreImage();
+    Q_INVOKABLE int AdjustBrightness(int value);
+    Q_INVOKABLE int AdjustContrast(int value);
+    Q_INVOKABLE int StretchHistogram(int oldStart, int oldEnd, int newStart, int newEnd);
     Q_INVOKABLE int CustomFilter(int iterations, int width, int divisor, int offset, const QVariant& kernel);
     Q_INVOKABLE int IntensityThreshold(int overlay, int count, const QVariant& left, const QVariant& right);
     Q_INVOKABLE int ColorThreshold(int overlay, bool includeMono, int count, const QVariant& left, const QVariant& top,

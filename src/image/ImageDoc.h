@@ -153,6 +153,8 @@ public:
     bool HasUndoImage() const { return m_pUndoBitmap != nullptr; }
     const CTeskOverlay* UndoPlaneAt(int plane) const;
     void UpdateDocument(int flags);
+    // Repaints the views alone: the document stays as modified as it was, undo as it was.
+    void UpdateViews(int hint) { emit documentUpdated(hint); }
     int Init();
 
     // Geometry helpers.
@@ -214,6 +216,9 @@ public:
     // The histogram, brightness, contrast and stretch (ImageIntensity.cpp) and the lookup
     // tables (ImageLookupTables.cpp); each 0 or the id of the message that told the failure.
     int SaveHistogram(const QString& column);
+    int AdjustBrightness(int value);
+    int AdjustContrast(int value);
+    int StretchHistogram(int oldStart, int oldEnd, int newStart, int newEnd);
     // The colour of an overlay plane (0 to 4) as the threshold dialog highlights it.
     static KitColorRef GetOverlayColor(int plane);
 

@@ -5,15 +5,46 @@
 #include "Histogram.h"
 #include "HistogramDialog.h"
 
+#include "HistoStretchDialog.h"
+
 #include "core/ErrorReport.h"
+#include "core/GeneralUtilities.h"
 #include "core/MessageIds.h"
+#include "core/Recorder.h"
 #include "framework/CommandIds.h"
 #include "framework/FrameworkHost.h"
 #include "framework/Guards.h"
 #include "framework/MainFrame.h"
+#include "kit/KitDlg.h"
+#include "kit/KitProcess.h"
+#include "pixels/BitmapPixelOps.h"
 #include "worksheet/WorksheetDoc.h"
 
 #include <QDialog>
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
+namespace {
+
+constexpr int kTextAdjusting = 2055;
+constexpr int kDeepGrayLevels = 4096;
+constexpr int kLevels = 256;
+
+int permille(int value) { return int(std::clamp<long long>(value * 10LL, INT_MIN, INT_MAX)); }
+
+// What the Brightness and Contrast dialogs start from, kept for the program run.
+struct IntensityDialogMemory {
+    int brightness = 0;
+    int contrast = 0;
+};
+IntensityDialogMemory& remembered()
+{
+    static IntensityDialogMemory memory;
+    return memory;
+}
+
+} // namespace
 
 KitColorRef CImageDoc::GetOverlayColor(int plane) { return CTeskOverlay::DefaultColor(plane); }
 
@@ -33,8 +64,78 @@ int CImageDoc::SaveHistogram(const QString& column)
     return histogram.WriteCounts(*sheet, index);
 }
 
+int CImageDoc::AdjustBrightness(int value)
+{
+    CMenuLockGuard lock;
+    if (const int r = RecordCallInt(m_strAutomationName, QStringLiteral("AdjustBrightness"), value))
+        return r;
+    const int scaled = permille(value);
+    const int id = RunColorOperation(kTextAdjusting, true, [scaled](KitBitmap* b) { return KitChangeBrightness(b, scaled); });
+    RefreshDeepGrayLevels();
+    return id;
+}
+
+int CImageDoc::AdjustContrast(int value)
+{
+    CMenuLockGuard lock;
+    if (const int r = RecordCallInt(m_strAutomationName, QStringLiteral("AdjustContrast"), value))
+        return r;
+    const int scaled = permille(value);
+    const int id = RunColorOperation(kTextAdjusting, true, [scaled](KitBitmap* b) { return KitChangeContrast(b, scaled); });
+    RefreshDeepGrayLevels();
+    return id;
+}
+
+int CImageDoc::StretchHistogram(int oldStart, int oldEnd, int newStart, int newEnd)
+{
+    CMenuLockGuard lock;
+    const int levels = m_pBitmap->IsDeepGray() ? kDeepGrayLevels : kLevels;
+    if (!IsValidStretchRange(oldStart, oldEnd, newStart, newEnd, levels))
+        return ReportError(kMsgBadStretchRange);
+    if (const int r = RecordCall4Int(m_strAutomationName, QStringLiteral("StretchHistogram"), oldStart, oldEnd, newStart,
+                                     newEnd))
+        return r;
+    BeginOperation(false);
+    const int rc = BitmapStretchHistogram(*m_pBitmap, oldStart, oldEnd, newStart, newEnd);
+    UpdateDocument(imagedoc::UpdatePalette | imagedoc::UpdatePixels);
+    return EndOperation(rc);
+}
+
 void CImageDoc::RegisterIntensityCommands()
 {
+    struct ValueCommand {
+        int id, option, IntensityDialogMemory::*value;
+        int (CImageDoc::*run)(int);
+    };
+    static const ValueCommand valueCommands[] = {
+        {kCmdImageIntensityBrightness, kit::ChangeBrightness, &IntensityDialogMemory::brightness,
+         &CImageDoc::AdjustBrightness},
+        {kCmdImageIntensityContrast, kit::ChangeContrast, &IntensityDialogMemory::contrast, &CImageDoc::AdjustContrast},
+    };
+    for (const ValueCommand& c : valueCommands)
+        OnCommand(c.id, [this, c] {
+            CBusyGuard busy;
+            int value = remembered().*c.value, second = 0;
+            // A deep-grey image gets no preview.
+            const int options = c.option | (m_pBitmap->IsDeepGray() ? 0 : kit::DialogPreview);
+            if (!Dialogs().changeValue || Dialogs().changeValue(m_pBitmap->Record(), &value, &second, options) != kit::Ok)
+                return;
+            remembered().*c.value = value;
+            (this->*c.run)(int(std::trunc(value * 0.1)));
+        });
+    OnCommand(kCmdImageIntensityHistogramStretch, [this] {
+        int values[4] = {};
+        {
+            CHistoStretchDialog dialog(*this, MainFrame());
+            if (dialog.Prepare())
+                return;
+            const int result = Dialogs().modal ? Dialogs().modal(dialog) : dialog.exec();
+            if (result != QDialog::Accepted)
+                return;
+            dialog.GetValues(values);
+        }
+        StretchHistogram(values[0], values[1], values[2], values[3]);
+    });
     OnCommand(kCmdImageIntensityHistogram, [this] {
         CBusyGuard busy;
         CHistogramDialog dialog(*this, MainFrame());
