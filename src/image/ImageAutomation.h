@@ -76,6 +76,7 @@ public:
     Q_INVOKABLE int EliminateObjectAt(int x, int y);
     Q_INVOKABLE int Print();
     Q_INVOKABLE int SaveHistogram(const QString& column);
+    Q_INVOKABLE int ApplyLookupTable(int kind, int cycles, const QString& red, const QString& green, const QString& blue);
     Q_INVOKABLE int TestFunc(int& value);
     Q_INVOKABLE double GetCalibratedIntensity(int pixelValue);
 

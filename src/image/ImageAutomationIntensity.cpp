@@ -10,3 +10,8 @@ int CImageAutomation::StretchHistogram(int oldStart, int oldEnd, int newStart, i
 {
     return m_doc.StretchHistogram(oldStart, oldEnd, newStart, newEnd);
 }
+int CImageAutomation::ApplyLookupTable(int kind, int cycles, const QString& red, const QString& green,
+                                       const QString& blue)
+{
+    return m_doc.ApplyLookupTable(kind, cycles, red, green, blue);
+}

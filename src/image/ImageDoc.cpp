@@ -658,6 +658,7 @@ void CImageDoc::RegisterCommands()
     RegisterFilterCommands();
     RegisterColorCommands();
     RegisterIntensityCommands();
+    RegisterLookupTableCommands();
     OnCommand(kCmdFileClose, [this] {
         if (!CloseRefused(true) && SaveModified())
             OnCloseDocument();

@@ -221,6 +221,7 @@ public:
     int StretchHistogram(int oldStart, int oldEnd, int newStart, int newEnd);
     // The colour of an overlay plane (0 to 4) as the threshold dialog highlights it.
     static KitColorRef GetOverlayColor(int plane);
+    int ApplyLookupTable(int kind, int cycles, const QString& red, const QString& green, const QString& blue);
 
     // Menu commands.
     int OnRestore();
@@ -240,6 +241,7 @@ private:
     void RegisterFilterCommands();
     void RegisterColorCommands();
     void RegisterIntensityCommands();
+    void RegisterLookupTableCommands();
     // One filter application: `iterations` kit calls under a cancellable progress scope.
     int RunFilter(int iterations, const std::function<int(KitBitmap*)>& kitCall);
     // A colour operation's frame; `updateFirst` refreshes the views before the result.
