@@ -191,14 +191,9 @@ void CHistoStretchDialog::DragTo(int x)
 {
     if (!m_dragged)
         return;
-    *m_dragged = histostretch::LevelFromX(x, CStretchSurface::kBarLeft, m_scale, m_levels);
     // Shown as they are, even when the range test fails: the preview keeps the last good one.
-    const CStretchValues shown = m_values;
-    m_edits[OldStart]->setText(QString::number(shown.oldStart));
-    m_edits[OldEnd]->setText(QString::number(shown.oldEnd));
-    m_edits[NewStart]->setText(QString::number(shown.newStart));
-    m_edits[NewEnd]->setText(QString::number(shown.newEnd));
-    Refresh();
+    *m_dragged = histostretch::LevelFromX(x, CStretchSurface::kBarLeft, m_scale, m_levels);
+    ShowValues();
 }
 
 void CHistoStretchDialog::OnMaximizeContrast()

@@ -246,6 +246,8 @@ private:
     int RunFilter(int iterations, const std::function<int(KitBitmap*)>& kitCall);
     // A colour operation's frame; `updateFirst` refreshes the views before the result.
     int RunColorOperation(int textId, bool updateFirst, const std::function<int(KitBitmap*)>& kitCall);
+    // Brightness or contrast: recorded, the value x 10 to the kit, then the deep-grey refresh.
+    int RunIntensityValue(const QString& method, int value, int (*kitCall)(KitBitmap*, int));
     int SeparateIntoImages(int type, CTeskBitmap* planes);
     int OnSeparateCommand();
     enum class Geometry { Rotate, Resize, Resample, FlipHorizontal, FlipVertical };

@@ -64,27 +64,23 @@ int CImageDoc::SaveHistogram(const QString& column)
     return histogram.WriteCounts(*sheet, index);
 }
 
-int CImageDoc::AdjustBrightness(int value)
+int CImageDoc::RunIntensityValue(const QString& method, int value, int (*kitCall)(KitBitmap*, int))
 {
     CMenuLockGuard lock;
-    if (const int r = RecordCallInt(m_strAutomationName, QStringLiteral("AdjustBrightness"), value))
+    if (const int r = RecordCallInt(m_strAutomationName, method, value))
         return r;
     const int scaled = permille(value);
-    const int id = RunColorOperation(kTextAdjusting, true, [scaled](KitBitmap* b) { return KitChangeBrightness(b, scaled); });
+    const int id = RunColorOperation(kTextAdjusting, true, [scaled, kitCall](KitBitmap* b) { return kitCall(b, scaled); });
     RefreshDeepGrayLevels();
     return id;
 }
 
-int CImageDoc::AdjustContrast(int value)
+int CImageDoc::AdjustBrightness(int value)
 {
-    CMenuLockGuard lock;
-    if (const int r = RecordCallInt(m_strAutomationName, QStringLiteral("AdjustContrast"), value))
-        return r;
-    const int scaled = permille(value);
-    const int id = RunColorOperation(kTextAdjusting, true, [scaled](KitBitmap* b) { return KitChangeContrast(b, scaled); });
-    RefreshDeepGrayLevels();
-    return id;
+    return RunIntensityValue(QStringLiteral("AdjustBrightness"), value, KitChangeBrightness);
 }
+
+int CImageDoc::AdjustContrast(int value) { return RunIntensityValue(QStringLiteral("AdjustContrast"), value, KitChangeContrast); }
 
 int CImageDoc::StretchHistogram(int oldStart, int oldEnd, int newStart, int newEnd)
 {

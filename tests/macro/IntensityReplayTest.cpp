@@ -183,17 +183,7 @@ TEST_F(MacroTest, IntensityWorkAndLookupTablesReplayToTheSamePixels)
     }
 
     const QString macro = WriteMacro("intensity.bas", script);
-    for (CDocument* d : app->DocManager().Documents())
-        d->SetModifiedFlag(false);
-    app->DocManager().CloseAllDocuments();
-    Flush();
-    app->ExitInstance();
-    app.reset();
-    Flush();
-    app = std::make_unique<CTeskApp>();
-    MacroSupport::InstallDocuments(*app);
-    ASSERT_TRUE(app->InitInstance({"tesk"}));
-    MacroSupport::InstallHooks(*app);
+    ASSERT_NO_FATAL_FAILURE(RestartProgram());
 
     prompter.shown.clear();
     ASSERT_EQ(app->runMacroFile(macro), 0);

@@ -81,6 +81,25 @@ protected:
         testsupport::ShutDownApp(app);
     }
     static void Flush() { testsupport::FlushEvents(); }
+    // Ends the program as its user leaves it, without saving, and starts a fresh one with
+    // the same settings, for replaying what was recorded.
+    void RestartProgram()
+    {
+        for (CDocument* d : app->DocManager().Documents()) {
+            d->SetModifiedFlag(false);
+            if (auto* m = qobject_cast<CMacroDoc*>(d); m && m->Editor())
+                m->Editor()->document()->setModified(false);
+        }
+        app->DocManager().CloseAllDocuments();
+        Flush();
+        app->ExitInstance();
+        app.reset();
+        Flush();
+        app = std::make_unique<CTeskApp>();
+        MacroSupport::InstallDocuments(*app);
+        ASSERT_TRUE(app->InitInstance({"tesk"}));
+        MacroSupport::InstallHooks(*app);
+    }
     // Lets queued runs and notifications go until no macro runs.
     static bool WaitIdle(int ms = 10000)
     {
