@@ -164,6 +164,12 @@ enum MessageId : int {
     kMsgClearFieldNot32Bit = 20360,
     kMsgClearFieldConvert = 20975,
     kMsgPseudoClearFieldConvert = 18077,
+    // Histogram, intensity operations and lookup tables
+    kMsgDeepGrayTooHigh = 115,
+    kMsgHistogramSaved = 20981,
+    kMsgBadStretchRange = 15012,
+    kMsgNeedEightBits = 2046,
+    kMsgBadLookupValue = 20072,
 };
 
 // Texts that more than one part of the program shows.
@@ -180,4 +186,5 @@ enum TextId : int {
     kTextCopyFrom = 3017,
     kTextCopyTo = 3018,
     kTextCopyCaption = 3019,
+    kTextLoadingHistogram = 20390,
 };

@@ -5,7 +5,8 @@
 // document and goes with it, so a macro variable that holds it sees "Object no longer
 // exists" once the image is closed. Families live in files of their own:
 // ImageAutomationFile.cpp (file, geometry, undo, printing), ImageAutomationFilters.cpp,
-// ImageAutomationColor.cpp, ImageAutomationClearField.cpp, ImageAutomationAnnotations.cpp,
+// ImageAutomationColor.cpp, ImageAutomationIntensity.cpp (histogram, intensity, lookup
+// tables), ImageAutomationClearField.cpp, ImageAutomationAnnotations.cpp,
 // ImageAutomationMeasure.cpp (thresholds, objects, pixels, measuring clicks, calibrated
 // intensities), ImageAutomationCalibration.cpp, ImageAutomationOverlays.cpp (whole planes,
 // drawing and grids, filters, the fill).
@@ -74,6 +75,9 @@ public:
     Q_INVOKABLE int ShowAllOverlays();
     Q_INVOKABLE int HideAllOverlays();
     Q_INVOKABLE int ClearAllOverlays();
+    Q_INVOKABLE int AdjustBrightness(int value);
+    Q_INVOKABLE int AdjustContrast(int value);
+    Q_INVOKABLE int StretchHistogram(int oldStart, int oldEnd, int newStart, int newEnd);
     Q_INVOKABLE QObject* CreatePseudoClearField(int xDivisions, int yDivisions);
     Q_INVOKABLE int AddNote(int left, int top, int right, int bottom, const QString& text);
     Q_INVOKABLE int AddTextAnnotation(int type, int left, int top, int right, int bottom, const QString& text,
@@ -120,6 +124,8 @@ public:
     Q_INVOKABLE int EliminateObject(int number);
     Q_INVOKABLE int EliminateObjectAt(int x, int y);
     Q_INVOKABLE int Print();
+    Q_INVOKABLE int SaveHistogram(const QString& column);
+    Q_INVOKABLE int ApplyLookupTable(int kind, int cycles, const QString& red, const QString& green, const QString& blue);
     Q_INVOKABLE int TestFunc(int& value);
     Q_INVOKABLE int MeasurementLeftClick(int x, int y);
     Q_INVOKABLE int MeasurementRightClick(int x, int y);

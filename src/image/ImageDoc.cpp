@@ -668,6 +668,8 @@ void CImageDoc::RegisterCommands()
     RegisterOverlayCommands();
     RegisterAnnotationCommands();
     RegisterClearFieldCommands();
+    RegisterIntensityCommands();
+    RegisterLookupTableCommands();
     OnCommand(kCmdFileClose, [this] {
         if (!CloseRefused(true) && SaveModified())
             OnCloseDocument();

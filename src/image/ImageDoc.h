@@ -156,6 +156,8 @@ public:
     bool HasUndoImage() const { return m_pUndoBitmap != nullptr; }
     const CTeskOverlay* UndoPlaneAt(int plane) const;
     void UpdateDocument(int flags);
+    // Repaints the views alone: the document stays as modified as it was, undo as it was.
+    void UpdateViews(int hint) { emit documentUpdated(hint); }
     int Init();
 
     // Geometry helpers.
@@ -245,6 +247,16 @@ public:
     int ClearFieldEqualization(CTeskBitmap* clearField);
     CImageDoc* CreatePseudoClearField(int xDivisions, int yDivisions);
 
+    // The histogram, brightness, contrast and stretch (ImageIntensity.cpp) and the lookup
+    // tables (ImageLookupTables.cpp); each 0 or the id of the message that told the failure.
+    int SaveHistogram(const QString& column);
+    int AdjustBrightness(int value);
+    int AdjustContrast(int value);
+    int StretchHistogram(int oldStart, int oldEnd, int newStart, int newEnd);
+    // The colour of an overlay plane (0 to 4) as the threshold dialog highlights it.
+    static KitColorRef GetOverlayColor(int plane);
+    int ApplyLookupTable(int kind, int cycles, const QString& red, const QString& green, const QString& blue);
+
     // Menu commands.
     int OnRestore();
     int OnRotateAnyAngle();
@@ -265,10 +277,14 @@ private:
     void RegisterColorCommands();
     void RegisterClearFieldCommands();
     int OnPseudoClearFieldCommand();
+    void RegisterIntensityCommands();
+    void RegisterLookupTableCommands();
     // One filter application: `iterations` kit calls under a cancellable progress scope.
     int RunFilter(int iterations, const std::function<int(KitBitmap*)>& kitCall);
     // A colour operation's frame; `updateFirst` refreshes the views before the result.
     int RunColorOperation(int textId, bool updateFirst, const std::function<int(KitBitmap*)>& kitCall);
+    // Brightness or contrast: recorded, the value x 10 to the kit, then the deep-grey refresh.
+    int RunIntensityValue(const QString& method, int value, int (*kitCall)(KitBitmap*, int));
     int SeparateIntoImages(int type, CTeskBitmap* planes);
     int OnSeparateCommand();
     void RegisterOverlayCommands();

@@ -205,6 +205,28 @@ int KitChangeSaturation(KitBitmap* b, int permille)
     });
 }
 
+int KitChangeBrightness(KitBitmap* b, int permille)
+{
+    if (const int rc = validate(b); rc != Ok || permille < -1000 || permille > 1000)
+        return rc != Ok ? rc : ErrBadParameter;
+    return mapValues(b, [permille](int v, int top) {
+        return std::clamp(v + int(std::floor(double(permille) * top / 1000 + 0.5)), 0, top);
+    });
+}
+
+int KitChangeContrast(KitBitmap* b, int permille)
+{
+    if (const int rc = validate(b); rc != Ok || permille < -1000 || permille > 1000)
+        return rc != Ok ? rc : ErrBadParameter;
+    return mapValues(b, [permille](int v, int top) {
+        const double mid = top / 2.0;
+        if (permille >= 1000)
+            return v > mid ? top : 0;
+        const double f = permille >= 0 ? 1000.0 / (1000 - permille) : (1000 + permille) / 1000.0;
+        return std::clamp(int(std::floor((v - mid) * f + mid + 0.5)), 0, top);
+    });
+}
+
 int KitInvertBitmap(KitBitmap* b)
 {
     return mapValues(b, [](int v, int top) { return top - v; });

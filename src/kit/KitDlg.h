@@ -53,6 +53,8 @@ constexpr int RotateOptionsGiven = 0x40000000;
 // changes when their option word holds DialogPreview.
 constexpr int DialogPreview = 0x40000000;
 // KitDlgChangeValue option word: the value asked for, one of
+constexpr int ChangeBrightness = 0x0002; // tenths of a percent, -1000 to 1000
+constexpr int ChangeContrast = 0x0004;   // tenths of a percent, -1000 to 1000
 constexpr int ChangeSaturation = 0x0008; // tenths of a percent, -1000 to 1000
 constexpr int ChangeHue = 0x0020;        // degrees, -180 to 180
 constexpr int ChangeHalftone = 0x0040;   // the screen angle in tenths of a degree, 0 to 900

@@ -17,6 +17,10 @@ namespace {
 
 // The previews apply what the program's commands will: saturation in whole percent.
 const CKitChangeValueDialog::Kind kKinds[] = {
+    {kit::ChangeBrightness, "Brightness", "&Brightness change (%):", -1000, 1000, 1,
+     [](KitBitmap* b, int v) { return KitChangeBrightness(b, int(v * 0.1) * 10); }},
+    {kit::ChangeContrast, "Contrast", "&Contrast change (%):", -1000, 1000, 1,
+     [](KitBitmap* b, int v) { return KitChangeContrast(b, int(v * 0.1) * 10); }},
     {kit::ChangeHue, "Hue", "&Hue change (degrees):", -180, 180, 0,
      [](KitBitmap* b, int v) { return KitChangeHue(b, v); }},
     {kit::ChangeSaturation, "Saturation", "&Saturation change (%):", -1000, 1000, 1,

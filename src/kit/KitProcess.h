@@ -115,6 +115,13 @@ int KitGammaCorrect(KitBitmap* bitmap, int gamma);
 // Turns every colour's hue by `degrees` (any value, clockwise on red, yellow, green) in
 // hue, lightness and saturation; grey stays grey.
 int KitChangeHue(KitBitmap* bitmap, int degrees);
+// permille -1000 to 1000: every channel value v of 0..max moves by permille x max / 1000,
+// rounded, and stays within 0..max.
+int KitChangeBrightness(KitBitmap* bitmap, int permille);
+// permille -1000 to 1000: every channel value v moves away from the middle m = max / 2 by
+// the factor 1000 / (1000 - permille) (above 0) or toward it by (1000 + permille) / 1000,
+// rounded and kept within 0..max; -1000 turns everything into m, 1000 into 0 or max.
+int KitChangeContrast(KitBitmap* bitmap, int permille);
 // permille -1000 to 1000: the HLS saturation s becomes s x (1 + permille / 1000), at
 // most 1; -1000 turns colour into the grey of its lightness.
 int KitChangeSaturation(KitBitmap* bitmap, int permille);

@@ -86,7 +86,7 @@ bool IsDeepGrayRecord(const KitBitmap& r)
 
 int DeepBits(const KitBitmap& r) { return r.significantBits > 0 ? r.significantBits : 16; }
 int DeepMax(const KitBitmap& r) { return (1 << DeepBits(r)) - 1; }
-int RawToValue(std::uint32_t raw, int bits) { return bits == 12 ? int((raw >> 4) & 0xFFF) : int(raw & 0xFFFF); }
+int RawToValue(std::uint32_t raw, int bits) { return CTeskBitmap::DeepGrayValue(raw, bits); }
 
 std::uint32_t Word(const std::uint8_t* row, int x)
 {

@@ -37,6 +37,12 @@ public:
 
     bool IsDeepGray() const;
     bool IsGrayscale() const;
+    // Deep grey: the significant bits (10, 12 or 16) and a stored word as GetIntensity reads it.
+    int DeepGrayBits() const { return m_record.significantBits > 0 ? m_record.significantBits : 16; }
+    static int DeepGrayValue(std::uint32_t word, int bits)
+    {
+        return bits == 12 ? int((word >> 4) & 0xFFF) : int(word & 0xFFFF);
+    }
 
     // Channels are 0..255 for colour pixels and the grey value itself for deep grey.
     int GetPixel(int x, int y, std::uint16_t* red, std::uint16_t* green, std::uint16_t* blue) const;

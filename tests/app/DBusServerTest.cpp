@@ -390,6 +390,41 @@ TEST_F(DBusServerTest, AnnotationsAreAddedShownAndBurntByAClient)
     EXPECT_EQ(rc(Call(client, pa, iface, "DeleteAllAnnotations")), 0);
 }
 
+TEST_F(DBusServerTest, IntensityWorkAndLookupTablesTakeTheirArgumentsOverTheBus)
+{
+    const QString a = WritePng(dir, "i.png", 12, 9, 40);
+    const QString pa = PathOf(App("OpenImage", {a}));
+    const QString image = QStringLiteral("Velmora.Image");
+    struct Case {
+        const char* method;
+        QVariantList args;
+        int result;
+    } cases[] = {
+        {"AdjustBrightness", {20}, 0},
+        {"AdjustContrast", {-15}, 0},
+        {"StretchHistogram", {10, 10, 0, 255}, 15012},
+        {"StretchHistogram", {10, 200, 0, 255}, 0},
+        {"SaveHistogram", {QStringLiteral("c")}, 0},
+        {"SaveHistogram", {QStringLiteral("3")}, 2037},
+        {"ChangeColorResolution", {8, 2}, 0},
+        {"ApplyLookupTable", {0, 0, QStringLiteral("A"), QStringLiteral("A"), QStringLiteral("A")}, 2040},
+        {"ApplyLookupTable", {5, 2, QStringLiteral("A"), QStringLiteral("A"), QStringLiteral("A")}, 0},
+        {"ApplyLookupTable", {9, 1, QStringLiteral("C"), QStringLiteral("C"), QStringLiteral("C")}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.method);
+        const QDBusMessage r = Call(client, pa, image, c.method, c.args);
+        // A reported failure comes back as the call's error, led by its message id.
+        if (c.result) {
+            ASSERT_EQ(r.type(), QDBusMessage::ErrorMessage);
+            EXPECT_TRUE(r.errorMessage().startsWith(QString::number(c.result) + ':')) << r.errorMessage().toStdString();
+            continue;
+        }
+        ASSERT_EQ(r.type(), QDBusMessage::ReplyMessage) << r.errorMessage().toStdString();
+        EXPECT_EQ(r.arguments().value(0).toInt(), 0);
+    }
+}
+
 TEST_F(DBusServerTest, PathsAndArgumentsThatFitNothingAreRefused)
 {
     const QString a = WritePng(dir, "a.png", 4, 4);

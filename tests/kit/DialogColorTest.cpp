@@ -89,6 +89,9 @@ TEST(DialogChangeValue, EachKindAsksForItsValueInItsUnits)
         std::function<int(KitBitmap*)> preview;
     } cases[] = {
         {kit::ChangeHue, "Hue", 30, 30, "-120", -120, [](KitBitmap* t) { return KitChangeHue(t, -120); }},
+        {kit::ChangeBrightness, "Brightness", 255, 25.5, "-3.7", -37,
+         [](KitBitmap* t) { return KitChangeBrightness(t, -30); }},
+        {kit::ChangeContrast, "Contrast", 0, 0.0, "40", 400, [](KitBitmap* t) { return KitChangeContrast(t, 400); }},
         {kit::ChangeSaturation, "Saturation", 555, 55.5, "-47.3", -473,
          [](KitBitmap* t) { return KitChangeSaturation(t, -470); }},
         {kit::ChangeHalftone, "Halftone", 450, 45.0, "12.5", 125,

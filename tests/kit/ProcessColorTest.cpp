@@ -144,6 +144,25 @@ TEST(ProcessColor, GammaInvertHueAndSaturationFollowTheirCurves)
                                FromHls(c, p);
                            });
                        }});
+    // Brightness 250 on 0..255 adds 64 (63.75 rounded); contrast 500 doubles the distance
+    // from the middle, -500 halves it.
+    for (int permille : {250, -370, 1000})
+        ops.push_back({"brightness " + std::to_string(permille),
+                       [permille](KitBitmap* b) { return KitChangeBrightness(b, permille); },
+                       [permille](const Img& in) {
+                           return EachValue(in, [permille](int v, int max) {
+                               return std::clamp(v + int(std::floor(permille * max / 1000.0 + 0.5)), 0, max);
+                           });
+                       }});
+    for (int permille : {500, -500, -1000})
+        ops.push_back({"contrast " + std::to_string(permille),
+                       [permille](KitBitmap* b) { return KitChangeContrast(b, permille); },
+                       [permille](const Img& in) {
+                           return EachValue(in, [permille](int v, int max) {
+                               const double f = permille > 0 ? 1000.0 / (1000 - permille) : (1000 + permille) / 1000.0;
+                               return std::clamp(int(std::floor((v - max / 2.0) * f + max / 2.0 + 0.5)), 0, max);
+                           });
+                       }});
     CheckAll(ops);
 }
 
@@ -157,6 +176,10 @@ TEST(ProcessColor, NoChangeAtTheNeutralValuesAndRefusalsChangeNothing)
         EXPECT_EQ(KitChangeHue(&b, 360), kit::Ok);
         EXPECT_EQ(KitChangeHue(&b, 0), kit::Ok);
         EXPECT_EQ(KitChangeSaturation(&b, 0), kit::Ok);
+        EXPECT_EQ(KitChangeBrightness(&b, 0), kit::Ok);
+        EXPECT_EQ(KitChangeContrast(&b, 0), kit::Ok);
+        EXPECT_EQ(KitChangeBrightness(&b, 1001), kit::ErrBadParameter);
+        EXPECT_EQ(KitChangeContrast(&b, -1001), kit::ErrBadParameter);
         EXPECT_EQ(KitGammaCorrect(&b, 0), kit::ErrBadParameter);
         EXPECT_EQ(KitGammaCorrect(&b, -250), kit::ErrBadParameter);
         EXPECT_EQ(KitChangeSaturation(&b, 1001), kit::ErrBadParameter);
