@@ -88,6 +88,7 @@ public:
     int PutCellNumber(int, int, double) override { return 0; }
     int PutCellText(int, int, const QString&) override { return 0; }
     void ClearRow(int) override {}
+    void ClearCell(int, int) override {}
     void ScrollToRow(int) override {}
     int GetColumnLength(int) const override { return 0; }
     bool IsCellNumber(int, int) const override { return false; }

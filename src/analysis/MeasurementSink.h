@@ -10,6 +10,7 @@ public:
     virtual int PutCellNumber(int column, int row, double value) = 0;
     virtual int PutCellText(int column, int row, const QString& text) = 0;
     virtual void ClearRow(int row) = 0;
+    virtual void ClearCell(int column, int row) = 0;
     virtual void ScrollToRow(int row) = 0;
     virtual int GetColumnLength(int column) const = 0;
     virtual bool IsCellNumber(int column, int row) const = 0;

@@ -139,6 +139,9 @@ enum MessageId : int {
     kMsgBelowManualThreshold = 20083,
     kMsgFillRangeSmallDark = 20571,  // a question
     kMsgFillRangeSmallLight = 20572, // a question
+    // Edge and line tracking
+    kMsgTrackEnded = 20893, // a result only
+    kMsgNoTrackPoints = 20176,
 };
 
 // Texts that more than one part of the program shows.
@@ -151,4 +154,6 @@ enum TextId : int {
     kTextHue = 20430,
     // Overlays
     kTextOverlay = 20973, // the label of overlay numbers in range messages
+    // Tracking
+    kTextLineTracking = 4052,
 };

@@ -47,6 +47,7 @@ public:
         return m_doc.NoteDataWritten(m_doc.PutCellText(column, row, text));
     }
     void ClearRow(int row) override { m_doc.NoteDataWritten(m_doc.ClearRow(row)); }
+    void ClearCell(int column, int row) override { m_doc.NoteDataWritten(m_doc.ClearCells(column, row, 1)); }
     void ScrollToRow(int row) override { m_doc.ScrollToRow(row); }
     int GetColumnLength(int column) const override { return m_doc.GetColumnLength(column); }
     bool IsCellNumber(int column, int row) const override { return m_doc.IsCellNumber(column, row); }

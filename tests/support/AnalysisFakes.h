@@ -84,6 +84,7 @@ public:
             it = it->first.second == row ? cells.erase(it) : std::next(it);
         clearedRows.push_back(row);
     }
+    void ClearCell(int column, int row) override { cells.erase({column, row}); }
     void ScrollToRow(int row) override { scrolledTo = row; }
     int GetColumnLength(int column) const override
     {
