@@ -87,6 +87,8 @@ public:
     Q_INVOKABLE int GetNumberOfObjectAt(int x, int y);
     Q_INVOKABLE int EliminateObject(int number);
     Q_INVOKABLE int EliminateObjectAt(int x, int y);
+    Q_INVOKABLE int TrackEdge(int overlay, int x, int y, int dx, int dy);
+    Q_INVOKABLE int TrackLine(int overlay, int x, int y, int dx, int dy);
     Q_INVOKABLE int Print();
     Q_INVOKABLE int TestFunc(int& value);
     Q_INVOKABLE int DrawOnOverlay(int x, int y, int overlay, bool draw);

@@ -1,9 +1,10 @@
-// The image object's thresholds, objects, pixel intensities and calibrated intensities: the
-// measuring commands and the document's calibration do the work.
+// The image object's thresholds, objects, tracking, pixel intensities and calibrated
+// intensities: the measuring and tracking commands and the document's calibration do the work.
 #include "ImageAutomation.h"
 
 #include "ImageDoc.h"
 #include "MeasureCommands.h"
+#include "TrackCommand.h"
 
 int CImageAutomation::IntensityThreshold(int overlay, int count, const QVariant& left, const QVariant& right)
 {
@@ -23,5 +24,7 @@ int CImageAutomation::MeasureObjects(int overlay) { return ::MeasureObjects(m_do
 int CImageAutomation::GetNumberOfObjectAt(int x, int y) { return ::GetNumberOfObjectAt(m_doc, x, y); }
 int CImageAutomation::EliminateObject(int number) { return ::EliminateObject(m_doc, number); }
 int CImageAutomation::EliminateObjectAt(int x, int y) { return ::EliminateObjectAt(m_doc, x, y); }
+int CImageAutomation::TrackEdge(int overlay, int x, int y, int dx, int dy) { return ::TrackEdge(m_doc, overlay, x, y, dx, dy); }
+int CImageAutomation::TrackLine(int overlay, int x, int y, int dx, int dy) { return ::TrackLine(m_doc, overlay, x, y, dx, dy); }
 int CImageAutomation::TestFunc(int& value) { return ::TestFunc(&value); }
 double CImageAutomation::GetCalibratedIntensity(int pixelValue) { return m_doc.GetCalibratedIntensity(pixelValue); }
