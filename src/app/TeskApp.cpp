@@ -33,6 +33,7 @@
 #include "image/ImageDoc.h"
 #include "image/ImageView.h"
 #include "image/OverlayMouseModes.h"
+#include "image/TrackingMode.h"
 #include "kit/KitAcquire.h"
 #include "kit/KitDlg.h"
 #include "kit/KitDlgSelectSource.h"
@@ -150,6 +151,7 @@ void CTeskApp::RegisterTemplates()
     m_docs.AddTemplate(kGraphTemplate, QString());
     CImageView::RegisterTemplate(ImageTemplate());
     InstallOverlayMouseModes();
+    InstallTrackingMouseMode();
     RegisterWorksheetTemplate(*WorksheetTemplate(), CWorksheetView::Create);
     RegisterPlotTemplate(*GraphTemplate());
 }
