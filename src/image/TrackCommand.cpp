@@ -9,67 +9,15 @@
 #include "core/MessageIds.h"
 #include "core/Prompter.h"
 #include "framework/Guards.h"
+#include "framework/PumpHelper.h"
 #include "pixels/TeskOverlay.h"
 
-#include <QApplication>
-#include <QKeyEvent>
 #include <QThread>
 #include <QWidget>
 
 namespace {
 
 bool g_running = false;
-
-bool isUserInput(QEvent::Type type)
-{
-    switch (type) {
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonRelease:
-    case QEvent::MouseButtonDblClick:
-    case QEvent::KeyPress:
-    case QEvent::KeyRelease:
-    case QEvent::ShortcutOverride:
-    case QEvent::Shortcut:
-    case QEvent::Wheel:
-    case QEvent::ContextMenu:
-    case QEvent::Close:
-    case QEvent::TouchBegin:
-    case QEvent::TabletPress:
-        return true;
-    default:
-        return false;
-    }
-}
-
-// Keeps the rest of the program waiting while a run pumps events: a click on the image
-// would otherwise start another run inside this one.
-class CRunInputFilter : public QObject {
-public:
-    CRunInputFilter(CTracker& tracker, QWidget* dialog) : m_tracker(tracker), m_dialog(dialog)
-    {
-        qApp->installEventFilter(this);
-    }
-    ~CRunInputFilter() override { qApp->removeEventFilter(this); }
-
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (!isUserInput(event->type()))
-            return false;
-        auto* widget = qobject_cast<QWidget*>(watched);
-        if (!widget)
-            return false; // the widget it goes on to is asked in its turn
-        if (m_dialog && (widget == m_dialog || m_dialog->isAncestorOf(widget)))
-            return false;
-        if (!m_dialog && event->type() == QEvent::KeyPress &&
-            static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape)
-            m_tracker.Stop();
-        return true;
-    }
-
-private:
-    CTracker& m_tracker;
-    QPointer<QWidget> m_dialog;
-};
 
 int track(CImageDoc& doc, int overlay, int x, int y, int dx, int dy, bool edge)
 {
@@ -86,7 +34,7 @@ int track(CImageDoc& doc, int overlay, int x, int y, int dx, int dy, bool edge)
     doc.SnapshotForUndo(false);
     CImageTrackerHost host(doc, nullptr);
     tracker.SetHost(&host);
-    const int r = RunTracker(doc, tracker, nullptr);
+    const int r = RunTracker(doc, tracker);
     if (tracker.PathLength() > 0)
         doc.UpdateDocument(0);
     return r;
@@ -116,11 +64,16 @@ void CImageTrackerHost::PathPixelChanged(int x, int y, bool now)
 
 void CImageTrackerHost::Pause(int milliseconds) { QThread::msleep(unsigned(milliseconds)); }
 
-void CImageTrackerHost::Pump(CTracker&) { QCoreApplication::processEvents(QEventLoop::AllEvents); }
+void CImageTrackerHost::Pump(CTracker& tracker)
+{
+    // With the dialog its own Esc stops the run; without one Esc is the pump's cancel.
+    if (PumpHelper::Pump(!m_dialog, m_dialog))
+        tracker.Stop();
+}
 
 void CImageTrackerHost::Beep() { Prompter().Beep(); }
 
-int RunTracker(CImageDoc&, CTracker& tracker, QWidget* dialog)
+int RunTracker(CImageDoc&, CTracker& tracker)
 {
     if (g_running) {
         Prompter().Beep();
@@ -131,7 +84,6 @@ int RunTracker(CImageDoc&, CTracker& tracker, QWidget* dialog)
     {
         CMenuLockGuard menus;
         CCloseLockGuard closing;
-        CRunInputFilter filter(tracker, dialog);
         r = tracker.Run();
     }
     g_running = false;

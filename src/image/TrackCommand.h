@@ -12,8 +12,8 @@ class QWidget;
 constexpr int kMouseModeTracking = 8;
 
 // Shows the growing path in the document's views and beeps through the prompter. Between
-// the steps of a run it takes the waiting events; user input reaches only `dialog` when
-// one is given, and without one Esc stops the run and other input waits.
+// the steps of a run it takes the waiting events through the pump helper: user input
+// reaches only `dialog` when one is given, and without one Esc stops the run.
 class CImageTrackerHost : public ITrackerHost {
 public:
     CImageTrackerHost(CImageDoc& doc, QWidget* dialog);
@@ -27,10 +27,9 @@ private:
     QPointer<QWidget> m_dialog;
 };
 
-// Runs the tracker with the menus locked, closing forbidden and the input filtered as the
-// host says; one run at a time in the program. 0, or kMsgNoActionTaken (with a beep) when a
-// run is already going on.
-int RunTracker(CImageDoc& doc, CTracker& tracker, QWidget* dialog);
+// Runs the tracker with the menus locked and closing forbidden; one run at a time in the
+// program. 0, or kMsgNoActionTaken (with a beep) when a run is already going on.
+int RunTracker(CImageDoc& doc, CTracker& tracker);
 bool IsTrackerRunning();
 
 // The automation methods: overlay 1..5, start point and direction; a temporary tracker

@@ -250,7 +250,7 @@ void CTrackingDialog::onStart()
     RecordCall5Int(m_doc.GetAutomationName(), m_edge ? "TrackEdge" : "TrackLine",
                    OptClamped(IntOpt::SourceOverlay, 0, 4) + 1, m_startPixel.x, m_startPixel.y, step.x, step.y);
     m_running = true;
-    RunTracker(m_doc, *m_tracker, this);
+    RunTracker(m_doc, *m_tracker);
     m_running = false;
     enableControls(true);
     m_doc.UpdateDocument(0);

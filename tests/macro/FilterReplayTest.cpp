@@ -171,17 +171,7 @@ TEST_F(MacroTest, FiltersAndColourWorkReplayToTheSamePixels)
     }
 
     const QString macro = WriteMacro("filters.bas", script);
-    for (CDocument* d : app->DocManager().Documents())
-        d->SetModifiedFlag(false);
-    app->DocManager().CloseAllDocuments();
-    Flush();
-    app->ExitInstance();
-    app.reset();
-    Flush();
-    app = std::make_unique<CTeskApp>();
-    MacroSupport::InstallDocuments(*app);
-    ASSERT_TRUE(app->InitInstance({"tesk"}));
-    MacroSupport::InstallHooks(*app);
+    ASSERT_NO_FATAL_FAILURE(RestartProgram());
 
     ASSERT_EQ(app->runMacroFile(macro), 0);
     ASSERT_TRUE(WaitIdle(60000));

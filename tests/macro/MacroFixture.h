@@ -92,6 +92,25 @@ protected:
         Flush();
         return !basic::MacroRunner::active();
     }
+    // Ends the program as its user leaves it, without saving, and starts a fresh one with the
+    // same settings.
+    void RestartProgram()
+    {
+        for (CDocument* d : app->DocManager().Documents()) {
+            d->SetModifiedFlag(false);
+            if (auto* m = qobject_cast<CMacroDoc*>(d); m && m->Editor())
+                m->Editor()->document()->setModified(false);
+        }
+        app->DocManager().CloseAllDocuments();
+        Flush();
+        app->ExitInstance();
+        app.reset();
+        Flush();
+        app = std::make_unique<CTeskApp>();
+        MacroSupport::InstallDocuments(*app);
+        ASSERT_TRUE(app->InitInstance({"tesk"}));
+        MacroSupport::InstallHooks(*app);
+    }
     QString WriteMacro(const QString& name, const QString& code)
     {
         const QString path = dir + "/" + name;

@@ -190,20 +190,7 @@ TEST_F(MacroTest, OverlayWorkReplaysInAFreshProgram)
     EXPECT_EQ(ws->GetCellNumber(0, 0), 100) << "the square's area";
 
     const QString macro = WriteMacro("overlays.bas", script);
-    for (CDocument* d : app->DocManager().Documents()) {
-        d->SetModifiedFlag(false);
-        if (auto* m = qobject_cast<CMacroDoc*>(d); m && m->Editor())
-            m->Editor()->document()->setModified(false);
-    }
-    app->DocManager().CloseAllDocuments();
-    Flush();
-    app->ExitInstance();
-    app.reset();
-    Flush();
-    app = std::make_unique<CTeskApp>();
-    MacroSupport::InstallDocuments(*app);
-    ASSERT_TRUE(app->InitInstance({"tesk"}));
-    MacroSupport::InstallHooks(*app);
+    ASSERT_NO_FATAL_FAILURE(RestartProgram());
     prompter.shown.clear();
     ASSERT_EQ(app->runMacroFile(macro), 0);
     ASSERT_TRUE(WaitIdle());

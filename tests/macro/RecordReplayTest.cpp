@@ -26,26 +26,6 @@ QString MakeImage(const QString& dir)
     return path;
 }
 
-// Ends the program as its user leaves it, without saving, and starts a fresh one with the
-// same settings.
-void RestartProgram(std::unique_ptr<CTeskApp>& app)
-{
-    for (CDocument* d : app->DocManager().Documents()) {
-        d->SetModifiedFlag(false);
-        if (auto* m = qobject_cast<CMacroDoc*>(d); m && m->Editor())
-            m->Editor()->document()->setModified(false);
-    }
-    app->DocManager().CloseAllDocuments();
-    testsupport::FlushEvents();
-    app->ExitInstance();
-    app.reset();
-    testsupport::FlushEvents();
-    app = std::make_unique<CTeskApp>();
-    MacroSupport::InstallDocuments(*app);
-    ASSERT_TRUE(app->InitInstance({"tesk"}));
-    MacroSupport::InstallHooks(*app);
-}
-
 std::vector<std::uint8_t> PlaneBits(CImageDoc* doc, int plane)
 {
     std::vector<std::uint8_t> bits;
@@ -109,7 +89,7 @@ TEST_F(MacroTest, RecordedWorkReplaysInAFreshProgram)
 
     // A fresh program, started by the same user (same settings), runs the recorded macro.
     const QString macro = WriteMacro("replay.bas", script);
-    ASSERT_NO_FATAL_FAILURE(RestartProgram(app));
+    ASSERT_NO_FATAL_FAILURE(RestartProgram());
     QFile::remove(saved);
 
     ASSERT_EQ(app->runMacroFile(macro), 0);
@@ -176,7 +156,7 @@ TEST_F(MacroTest, ARecordingStartedWithImagesAndAWorksheetOpenReplays)
     QString replayed = script;
     replayed.insert(replayed.indexOf("    'Recorded Macro Ends"), "    MsgBox \"replayed\"\r\n");
     const QString macro = WriteMacro("replay.bas", replayed);
-    ASSERT_NO_FATAL_FAILURE(RestartProgram(app));
+    ASSERT_NO_FATAL_FAILURE(RestartProgram());
     QFile::remove(saved);
 
     std::vector<std::uint8_t> replayedOne, replayedTwo;
@@ -208,7 +188,7 @@ TEST_F(MacroTest, ClassificationsFromTheDialogAMacroAndTheRecordingAgree)
         const ClassifierCase& c = cases[i];
         SCOPED_TRACE(c.name);
         if (i > 0) {
-            ASSERT_NO_FATAL_FAILURE(RestartProgram(app));
+            ASSERT_NO_FATAL_FAILURE(RestartProgram());
         }
         const QString data = dir + "/classes" + QString::number(i) + ".txt";
         ASSERT_TRUE(WriteClassifierCase(data, c));
@@ -226,7 +206,7 @@ TEST_F(MacroTest, ClassificationsFromTheDialogAMacroAndTheRecordingAgree)
         EXPECT_TRUE(script.contains("    ResultCode = Worksheet." + QString(c.statement) + "\r\n")) << script.toStdString();
 
         // A macro of the user's own makes the same call in a fresh program.
-        ASSERT_NO_FATAL_FAILURE(RestartProgram(app));
+        ASSERT_NO_FATAL_FAILURE(RestartProgram());
         prompter.shown.clear();
         const QString own = "Sub Main\r\n"
                             "    Dim App As Object\r\n"
@@ -244,7 +224,7 @@ TEST_F(MacroTest, ClassificationsFromTheDialogAMacroAndTheRecordingAgree)
         EXPECT_EQ(ClassifierResults(*fromMacro, c), c.expected);
 
         // The recording replays in a fresh program.
-        ASSERT_NO_FATAL_FAILURE(RestartProgram(app));
+        ASSERT_NO_FATAL_FAILURE(RestartProgram());
         prompter.shown.clear();
         ASSERT_EQ(app->runMacroFile(WriteMacro("replay.bas", script)), 0);
         ASSERT_TRUE(WaitIdle());

@@ -2,6 +2,7 @@
 // its Start button, record TrackEdge and TrackLine, and the recorded macro tracks the same
 // paths into the same planes and worksheet rows in a fresh program.
 #include "MacroFixture.h"
+#include "PlanePixels.h"
 
 #include "app/Application.h"
 #include "core/Recorder.h"
@@ -49,7 +50,7 @@ QString MakeImage(const QString& dir)
 }
 
 struct Snapshot {
-    std::vector<std::vector<std::uint8_t>> planes;
+    std::vector<planetest::Pixels> planes;
     std::vector<double> cells;
     bool operator==(const Snapshot&) const = default;
 };
@@ -58,12 +59,8 @@ Snapshot Take(CImageDoc* doc, CWorksheetDoc* ws)
 {
     Snapshot s;
     for (int i = 0; i < kOverlayCount; ++i) {
-        std::vector<std::uint8_t> bits;
         const CTeskOverlay* p = doc->PlaneAt(i);
-        for (int y = 0; p && p->Exists() && y < p->Height(); ++y)
-            for (int x = 0; x < p->Width(); ++x)
-                bits.push_back(p->IsPixelSet(x, y));
-        s.planes.push_back(bits);
+        s.planes.push_back(p && p->Exists() ? planetest::SetPixels(*p) : planetest::Pixels{});
     }
     for (int c = 0; ws && c < 3; ++c)
         for (int r = 0; r < ws->GetColumnLength(c); ++r)
@@ -147,25 +144,12 @@ TEST_F(MacroTest, TrackingRunsReplayInAFreshProgram)
     ASSERT_TRUE(ws);
     const Snapshot done = Take(&doc, ws);
     for (int i : {0, 1, 2})
-        EXPECT_GT(std::count(done.planes[std::size_t(i)].begin(), done.planes[std::size_t(i)].end(), 1), 40) << i + 1;
+        EXPECT_GT(done.planes[std::size_t(i)].size(), 40u) << i + 1;
     // The line's path: x and y of every point, its length in the path's first row.
     EXPECT_GT(ws->GetColumnLength(0), 80 + 40);
 
     const QString macro = WriteMacro("tracks.bas", script);
-    for (CDocument* d : app->DocManager().Documents()) {
-        d->SetModifiedFlag(false);
-        if (auto* m = qobject_cast<CMacroDoc*>(d); m && m->Editor())
-            m->Editor()->document()->setModified(false);
-    }
-    app->DocManager().CloseAllDocuments();
-    Flush();
-    app->ExitInstance();
-    app.reset();
-    Flush();
-    app = std::make_unique<CTeskApp>();
-    MacroSupport::InstallDocuments(*app);
-    ASSERT_TRUE(app->InitInstance({"tesk"}));
-    MacroSupport::InstallHooks(*app);
+    ASSERT_NO_FATAL_FAILURE(RestartProgram());
     prompter.shown.clear();
     ASSERT_EQ(app->runMacroFile(macro), 0);
     ASSERT_TRUE(WaitIdle());
