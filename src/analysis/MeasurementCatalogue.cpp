@@ -288,6 +288,12 @@ public:
         value = ctx.GetTracePointCount() >= 3 ? value + d : d;
         return 0;
     }
+    // The row written is where a later PointAdded rewrites the total.
+    int MeasureManual(CMeasurementContext& ctx, int row) override
+    {
+        m_savedRow = row;
+        return CMeasurement::MeasureManual(ctx, row);
+    }
     int RemoveLastPoint(CMeasurementContext& ctx, int row) override
     {
         m_savedRow = row;

@@ -43,6 +43,7 @@
 #include "image/ImageDoc.h"
 #include "image/ImageView.h"
 #include "image/OverlayMouseModes.h"
+#include "image/TrackingMode.h"
 #include "kit/KitAcquire.h"
 #include "kit/KitDlg.h"
 #include "kit/KitDlgSelectSource.h"
@@ -175,6 +176,7 @@ void CTeskApp::RegisterTemplates()
     CImageView::RegisterTemplate(ImageTemplate());
     InstallOverlayMouseModes();
     CAnnotations::Install();
+    InstallTrackingMouseMode();
     RegisterWorksheetTemplate(*WorksheetTemplate(), CWorksheetView::Create);
     RegisterPlotTemplate(*GraphTemplate());
 }

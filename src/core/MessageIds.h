@@ -170,6 +170,9 @@ enum MessageId : int {
     kMsgBadStretchRange = 15012,
     kMsgNeedEightBits = 2046,
     kMsgBadLookupValue = 20072,
+    // Edge and line tracking
+    kMsgTrackEnded = 20893, // a result only
+    kMsgNoTrackPoints = 20176,
 };
 
 // Texts that more than one part of the program shows.
@@ -187,4 +190,6 @@ enum TextId : int {
     kTextCopyTo = 3018,
     kTextCopyCaption = 3019,
     kTextLoadingHistogram = 20390,
+    // Tracking
+    kTextLineTracking = 4052,
 };

@@ -123,6 +123,8 @@ public:
     Q_INVOKABLE int GetNumberOfObjectAt(int x, int y);
     Q_INVOKABLE int EliminateObject(int number);
     Q_INVOKABLE int EliminateObjectAt(int x, int y);
+    Q_INVOKABLE int TrackEdge(int overlay, int x, int y, int dx, int dy);
+    Q_INVOKABLE int TrackLine(int overlay, int x, int y, int dx, int dy);
     Q_INVOKABLE int Print();
     Q_INVOKABLE int SaveHistogram(const QString& column);
     Q_INVOKABLE int ApplyLookupTable(int kind, int cycles, const QString& red, const QString& green, const QString& blue);

@@ -1,10 +1,12 @@
-// The image object's thresholds, objects, pixel intensities, measuring clicks and calibrated
-// intensities: the measuring commands and the document's calibration do the work.
+// The image object's thresholds, objects, tracking, pixel intensities, measuring clicks and
+// calibrated intensities: the measuring and tracking commands and the document's
+// calibration do the work.
 #include "ImageAutomation.h"
 
 #include "ImageDoc.h"
 #include "ManualClickHandler.h"
 #include "MeasureCommands.h"
+#include "TrackCommand.h"
 
 int CImageAutomation::IntensityThreshold(int overlay, int count, const QVariant& left, const QVariant& right)
 {
@@ -24,6 +26,8 @@ int CImageAutomation::MeasureObjects(int overlay) { return ::MeasureObjects(m_do
 int CImageAutomation::GetNumberOfObjectAt(int x, int y) { return ::GetNumberOfObjectAt(m_doc, x, y); }
 int CImageAutomation::EliminateObject(int number) { return ::EliminateObject(m_doc, number); }
 int CImageAutomation::EliminateObjectAt(int x, int y) { return ::EliminateObjectAt(m_doc, x, y); }
+int CImageAutomation::TrackEdge(int overlay, int x, int y, int dx, int dy) { return ::TrackEdge(m_doc, overlay, x, y, dx, dy); }
+int CImageAutomation::TrackLine(int overlay, int x, int y, int dx, int dy) { return ::TrackLine(m_doc, overlay, x, y, dx, dy); }
 int CImageAutomation::TestFunc(int& value) { return ::TestFunc(&value); }
 
 int CImageAutomation::MeasurementLeftClick(int x, int y) { return ::MeasurementLeftClick(m_doc, x, y); }

@@ -3,6 +3,7 @@
 #include "ImageDoc.h"
 
 #include "MeasureCommands.h"
+#include "TrackingDialog.h"
 
 #include "core/ErrorReport.h"
 #include "core/MacroState.h"
@@ -14,6 +15,8 @@ void CImageDoc::RegisterMeasureCommands()
     OnCommand(kCmdMeasurementsCountObjects, [this] { OnCountObjectsCommand(*this); });
     OnCommand(kCmdMeasurementsMeasureObjects, [this] { OnMeasureObjectsCommand(*this); });
     OnCommand(kCmdEliminateObject, [this] { OnEliminateObjectCommand(*this); });
+    OnCommand(kCmdMeasurementsTrackEdges, [this] { OnTrackCommand(*this, true); });
+    OnCommand(kCmdMeasurementsTrackLines, [this] { OnTrackCommand(*this, false); });
 }
 
 double CImageDoc::GetCalibratedIntensity(int pixelValue)

@@ -830,3 +830,23 @@ TEST_F(DBusServerTest, ImageMathAndClearFieldWorkOverTheBus)
     EXPECT_TRUE(r.errorMessage().startsWith("20360: ")) << r.errorMessage().toStdString();
     EXPECT_EQ(OpenImages(), 3);
 }
+
+TEST_F(DBusServerTest, TrackingOverTheBusMarksThePathAndRefusesABadOverlay)
+{
+    // A dark line along the top row, x 0 to 19.
+    const QString path = WritePng(dir, "track.png", 40, 30, 20);
+    const QString image = PathOf(App("OpenImage", {path}));
+    ASSERT_TRUE(image.startsWith("/Image/"));
+    Opt(IntOpt::BlackOnWhite) = 1;
+    Opt(IntOpt::TrackingSpeed) = 100;
+    const QDBusMessage r = Call(client, image, "Velmora.Image", "TrackLine", {1, 0, 0, 1, 0});
+    ASSERT_EQ(r.type(), QDBusMessage::ReplyMessage) << r.errorMessage().toStdString();
+    EXPECT_EQ(r.arguments().value(0).toInt(), 0);
+    auto* doc = qobject_cast<CImageDoc*>(app->FindOpenDocument(path));
+    ASSERT_TRUE(doc);
+    for (int x = 0; x < 40; ++x)
+        EXPECT_EQ(doc->PlaneAt(0)->IsPixelSet(x, 0), x >= 1 && x <= 19) << x;
+    const QDBusMessage bad = Call(client, image, "Velmora.Image", "TrackEdge", {6, 0, 0, 1, 0});
+    EXPECT_EQ(bad.errorName(), CAutomationServer::kErrorName);
+    EXPECT_TRUE(bad.errorMessage().startsWith("2040: ")) << bad.errorMessage().toStdString();
+}
