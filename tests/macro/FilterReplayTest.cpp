@@ -139,11 +139,7 @@ TEST_F(MacroTest, FiltersAndColourWorkReplayToTheSamePixels)
         EXPECT_NE(recorded.at(QFileInfo(files[i]).fileName()).pixels, pixels) << rows[i].name;
     }
 
-    const QString macro = WriteMacro("filters.bas", script);
-    ASSERT_TRUE(RestartProgram());
-
-    ASSERT_EQ(app->runMacroFile(macro), 0);
-    ASSERT_TRUE(WaitIdle(60000));
+    ASSERT_NO_FATAL_FAILURE(ReplayInFreshProgram("filters.bas", script, 60000));
     EXPECT_TRUE(prompter.Texts().isEmpty()) << prompter.Texts().join(" | ").toStdString();
     ExpectSamePictures(OpenPictures(*app), recorded);
 }

@@ -151,10 +151,7 @@ TEST_F(MacroTest, ImageMathAndClearFieldWorkReplayToTheSamePixels)
         EXPECT_FALSE(recorded.at(QFileInfo(files[i].first).fileName()) == before[i]) << rows[i].name;
     }
 
-    const QString macro = WriteMacro("imagemath.bas", script);
-    ASSERT_TRUE(RestartProgram());
-    ASSERT_EQ(app->runMacroFile(macro), 0);
-    ASSERT_TRUE(WaitIdle(60000));
+    ASSERT_NO_FATAL_FAILURE(ReplayInFreshProgram("imagemath.bas", script, 60000));
     EXPECT_TRUE(prompter.Texts().isEmpty()) << prompter.Texts().join(" | ").toStdString();
     ExpectSamePictures(OpenPictures(*app), recorded);
 }

@@ -182,12 +182,7 @@ TEST_F(MacroTest, IntensityWorkAndLookupTablesReplayToTheSamePixels)
         EXPECT_TRUE(after.pixels != pixels || after.palette != source.palette) << rows[i].name;
     }
 
-    const QString macro = WriteMacro("intensity.bas", script);
-    ASSERT_TRUE(RestartProgram());
-
-    prompter.shown.clear();
-    ASSERT_EQ(app->runMacroFile(macro), 0);
-    ASSERT_TRUE(WaitIdle(60000));
+    ASSERT_NO_FATAL_FAILURE(ReplayInFreshProgram("intensity.bas", script, 60000));
     EXPECT_TRUE(prompter.Texts().isEmpty()) << prompter.Texts().join(" | ").toStdString();
     const std::map<QString, Picture> replayed = OpenPictures(*app);
     ASSERT_EQ(replayed.size(), recorded.size());

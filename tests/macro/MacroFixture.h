@@ -113,6 +113,16 @@ protected:
             stopped();
         return StartProgram();
     }
+    // Writes `script` as `name`, restarts the program and runs the macro there to its end;
+    // the prompter then holds only what the replay showed.
+    void ReplayInFreshProgram(const QString& name, const QString& script, int ms = 10000)
+    {
+        const QString macro = WriteMacro(name, script);
+        ASSERT_TRUE(RestartProgram());
+        prompter.shown.clear();
+        ASSERT_EQ(app->runMacroFile(macro), 0);
+        ASSERT_TRUE(WaitIdle(ms));
+    }
     CMacroDoc* NewMacro(const QString& code = QString())
     {
         auto* doc = qobject_cast<CMacroDoc*>(app->MacroTemplate()->OpenDocumentFile(QString()));

@@ -189,11 +189,7 @@ TEST_F(MacroTest, OverlayWorkReplaysInAFreshProgram)
     EXPECT_TRUE(done.planes[3].empty()) << "plane 4 was burnt in";
     EXPECT_EQ(ws->GetCellNumber(0, 0), 100) << "the square's area";
 
-    const QString macro = WriteMacro("overlays.bas", script);
-    ASSERT_TRUE(RestartProgram());
-    prompter.shown.clear();
-    ASSERT_EQ(app->runMacroFile(macro), 0);
-    ASSERT_TRUE(WaitIdle());
+    ASSERT_NO_FATAL_FAILURE(ReplayInFreshProgram("overlays.bas", script));
     EXPECT_TRUE(prompter.Texts().isEmpty()) << prompter.Texts().join(" | ").toStdString();
     auto* again = qobject_cast<CImageDoc*>(app->FindOpenDocument(image));
     ASSERT_TRUE(again);

@@ -148,11 +148,7 @@ TEST_F(MacroTest, TrackingRunsReplayInAFreshProgram)
     // The line's path: x and y of every point, its length in the path's first row.
     EXPECT_GT(ws->GetColumnLength(0), 80 + 40);
 
-    const QString macro = WriteMacro("tracks.bas", script);
-    ASSERT_TRUE(RestartProgram());
-    prompter.shown.clear();
-    ASSERT_EQ(app->runMacroFile(macro), 0);
-    ASSERT_TRUE(WaitIdle());
+    ASSERT_NO_FATAL_FAILURE(ReplayInFreshProgram("tracks.bas", script));
     EXPECT_TRUE(prompter.Texts().isEmpty()) << prompter.Texts().join(" | ").toStdString();
     auto* again = qobject_cast<CImageDoc*>(app->FindOpenDocument(image));
     ASSERT_TRUE(again);
