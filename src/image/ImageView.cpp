@@ -400,11 +400,10 @@ void CImageView::SnapFrameToImage()
     if (QMdiArea* mdi = frame->mdiArea()) {
         const QRect client = mdi->viewport()->rect();
         const QRect placed(frame->pos(), size);
-        if (!client.contains(placed.topLeft()) || !client.contains(placed.bottomRight())) {
-            // Kept where it is, cut to the room left in the client area.
-            const QPoint at(std::max(0, frame->x()), std::max(0, frame->y()));
-            size = size.boundedTo(client.size() - QSize(at.x(), at.y()));
-        }
+        // Kept where it is and no larger than the client area: cutting it to the room left
+        // beside a window placed far right would leave a new image a few pixels wide.
+        if (!client.contains(placed.topLeft()) || !client.contains(placed.bottomRight()))
+            size = size.boundedTo(client.size());
     }
     frame->resize(size.expandedTo(frame->minimumSizeHint()));
 }

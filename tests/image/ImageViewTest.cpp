@@ -347,3 +347,18 @@ TEST_F(ImageViewTest, DocumentUpdatesReachTheView)
 }
 
 } // namespace
+
+TEST_F(ImageViewTest, AWindowPlacedFarRightSnapsToItsImageNotToTheRoomBesideIt)
+{
+    CImageDoc* doc = patternImage(300, 200);
+    CImageView* view = viewOf(doc);
+    CChildFrame* f = view->GetParentFrame();
+    ASSERT_TRUE(f && f->mdiArea());
+    const QRect client = f->mdiArea()->viewport()->rect();
+    f->move(client.width() - 60, client.height() - 40);
+    view->OnSnap();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(f->pos(), QPoint(client.width() - 60, client.height() - 40)) << "snapping never moves the window";
+    EXPECT_GE(view->Viewport()->width(), 300);
+    EXPECT_GE(view->Viewport()->height(), 200);
+}
