@@ -3,6 +3,7 @@
 #include "core/Recorder.h"
 #include "core/Settings.h"
 #include "framework/ChildFrame.h"
+#include "framework/CommandIds.h"
 #include "framework/CommandTable.h"
 #include "framework/Guards.h"
 #include "framework/QuibToolBar.h"
@@ -10,6 +11,7 @@
 #include "ShellFixture.h"
 
 #include <QComboBox>
+#include <QEventLoop>
 #include <QDir>
 #include <QLabel>
 #include <QMdiArea>
@@ -17,6 +19,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTimer>
+#include <QToolButton>
 #include <QUrl>
 
 #include <climits>
@@ -291,6 +294,50 @@ TEST_F(AppCommandsTest, RecordingCommandsFollowTheRecorder)
     EXPECT_TRUE(script->IsModified());
     EXPECT_TRUE(script->script.endsWith("End Sub"));
     EXPECT_FALSE(frame->Toolbar(136)->isVisible());
+}
+
+TEST_F(AppCommandsTest, ToolbarButtonsAreEnabledExactlyWhenTheirMenuItemsAre)
+{
+    FakeMacroDoc* macro = NewMacro();
+    macro->SetModifiedFlag(false);
+    frame->Toolbar(CommandTable::kMacroBar)->show();
+    Flush();
+    QMenu* macroMenu = frame->TopMenu("Macro");
+    ASSERT_TRUE(macroMenu);
+    const auto idle = [] {
+        QEventLoop loop;
+        QTimer::singleShot(80, &loop, &QEventLoop::quit);
+        loop.exec();
+    };
+    // What the buttons show, then what the menu says as it opens.
+    const auto expectAlike = [&](const char* when) {
+        for (const int id : {kCmdMacroStartResume, kCmdMacroPause, kCmdMacroEnd, kCmdMacroStopRecording,
+                             kCmdMacroPauseRecording, kCmdMacroStartRecording}) {
+            QAction* a = router->Action(id);
+            QWidget* button = nullptr;
+            for (CQuibToolBar* bar : frame->Toolbars())
+                if (QWidget* w = bar->widgetForAction(a))
+                    button = w;
+            ASSERT_TRUE(button) << id;
+            const bool shown = button->isEnabled();
+            emit macroMenu->aboutToShow();
+            EXPECT_EQ(shown, a->isEnabled()) << id << " " << when;
+        }
+    };
+    // Nothing the user does: a macro starts and ends on its own, the recorder is started
+    // and stopped by another program.
+    macro->running = true;
+    idle();
+    expectAlike("while a macro runs");
+    macro->running = false;
+    idle();
+    expectAlike("once it ended");
+    ASSERT_TRUE(CRecorder::Instance().StartRecording());
+    idle();
+    expectAlike("while recording");
+    CRecorder::Instance().StopRecording();
+    idle();
+    expectAlike("after recording");
 }
 
 TEST_F(AppCommandsTest, ImageListsTellSameNamedImagesApart)
