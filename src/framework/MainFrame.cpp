@@ -643,14 +643,14 @@ void CMainFrame::SaveBarState()
 
 void CMainFrame::RestoreBarState(bool firstRun)
 {
-    if (firstRun) {
+    // Without a stored layout (a program that ended without closing its window, or one that
+    // started hidden for automation) the bars are as on the first run, not all shown.
+    const QByteArray state =
+        firstRun ? QByteArray()
+                 : QByteArray::fromBase64(CSettings::GetString("ControlBars", "State", QString()).toLatin1());
+    if (state.isEmpty() || !restoreState(state))
         for (CQuibToolBar* b : m_bars)
             b->setVisible(b->BarId() == CommandTable::kStandardBar);
-        return;
-    }
-    const QByteArray state = QByteArray::fromBase64(CSettings::GetString("ControlBars", "State", QString()).toLatin1());
-    if (!state.isEmpty())
-        restoreState(state);
 }
 
 void CMainFrame::OnFirstRun()

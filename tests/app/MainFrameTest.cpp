@@ -98,6 +98,33 @@ TEST_F(ShellTest, BarLayoutAndPlacementSurviveARestart)
     router = frame->Router();
 }
 
+TEST_F(ShellTest, AProgramThatEndedWithoutClosingItsWindowStartsWithTheFirstRunsBars)
+{
+    // Ended without its window's close (killed, or started hidden for automation): the
+    // settings exist, the bar layout does not.
+    app->ExitInstance();
+    app.reset();
+    Flush();
+    for (const char* automation : {"", "/Automation"}) {
+        SCOPED_TRACE(automation);
+        app = std::make_unique<CTeskApp>();
+        ASSERT_TRUE(app->InitInstance(*automation ? QStringList{"tesk", automation} : QStringList{"tesk"}));
+        frame = app->MainFrame();
+        EXPECT_FALSE(app->IsFirstRun());
+        if (*automation)
+            app->ShowMainWindow(true);
+        for (CQuibToolBar* b : frame->Toolbars())
+            EXPECT_EQ(b->isVisible(), b->BarId() == 128) << b->Name().toStdString();
+        app->ExitInstance();
+        app.reset();
+        Flush();
+    }
+    app = std::make_unique<CTeskApp>();
+    ASSERT_TRUE(app->InitInstance({"tesk"}));
+    frame = app->MainFrame();
+    router = frame->Router();
+}
+
 TEST_F(ShellTest, MinimisedCloseKeepsTheStoredPlacement)
 {
     CSettings::WriteString("Settings", "WindowPos", "0,1,-1,-1,-1,-1,10,20,610,520");
