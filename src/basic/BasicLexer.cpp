@@ -57,12 +57,14 @@ bool Tokenize(const QString& src, std::vector<Token>* out, QString* error, int* 
             while (j < n && (src[j] == ' ' || src[j] == '\t'))
                 ++j;
             if (j >= n || src[j] == '\r' || src[j] == '\n') {
+                // At the end of the text there is no next line to count.
+                if (j < n)
+                    ++line;
                 k = j;
                 if (k < n && src[k] == '\r')
                     ++k;
                 if (k < n && src[k] == '\n')
                     ++k;
-                ++line;
                 space = true;
                 continue;
             }

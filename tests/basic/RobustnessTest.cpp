@@ -132,3 +132,14 @@ TEST(RobustnessTest, DeeplyNestedBlocksAreRefused)
 }
 
 } // namespace
+
+TEST(RobustnessTest, AContinuationAtTheEndOfTheTextIsRefusedOnItsOwnLine)
+{
+    for (const char* code : {"Sub Ma( _", "Sub Ma( _  ", "Sub Main\nx = ( _"}) {
+        basic::Interpreter in;
+        QString error;
+        int line = -1;
+        ASSERT_FALSE(in.load(QString::fromUtf8(code), QString(), &error, &line)) << code;
+        EXPECT_EQ(line, QString::fromUtf8(code).count('\n') + 1) << code;
+    }
+}
