@@ -64,11 +64,7 @@ CKitChangeValueDialog::CKitChangeValueDialog(QWidget* parent, const KitBitmap* b
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
     if (options & kit::DialogPreview) {
-        m_preview = new CKitPreview(this, bitmap);
-        if (m_preview->HasPicture())
-            layout->addWidget(m_preview);
-        else
-            m_preview = nullptr;
+        m_preview = CKitPreview::AddTo(this, layout, bitmap);
     }
     QDialogButtonBox* buttons = kitdlg::AddButtons(*this, help, kit::HelpChangeValue);
     layout->addWidget(buttons);

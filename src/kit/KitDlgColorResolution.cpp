@@ -58,11 +58,7 @@ CKitColorResolutionDialog::CKitColorResolutionDialog(QWidget* parent, const KitB
     form->addRow(QStringLiteral("&Dithering:"), m_dither);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
-    m_preview = new CKitPreview(this, bitmap);
-    if (m_preview->HasPicture())
-        layout->addWidget(m_preview);
-    else
-        m_preview = nullptr;
+    m_preview = CKitPreview::AddTo(this, layout, bitmap);
     QDialogButtonBox* buttons = kitdlg::AddButtons(*this, help, kit::HelpColorResolution);
     layout->addWidget(buttons);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);

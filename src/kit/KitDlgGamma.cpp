@@ -36,11 +36,7 @@ CKitGammaDialog::CKitGammaDialog(QWidget* parent, const KitBitmap* bitmap, int g
     layout->addLayout(form);
     layout->addWidget(hint);
     if (options & kit::DialogPreview) {
-        m_preview = new CKitPreview(this, bitmap);
-        if (m_preview->HasPicture())
-            layout->addWidget(m_preview);
-        else
-            m_preview = nullptr;
+        m_preview = CKitPreview::AddTo(this, layout, bitmap);
     }
     QDialogButtonBox* buttons = kitdlg::AddButtons(*this, help, kit::HelpGamma);
     layout->addWidget(buttons);

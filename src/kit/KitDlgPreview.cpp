@@ -3,6 +3,7 @@
 #include "KitInternal.h"
 #include "KitPaint.h"
 
+#include <QBoxLayout>
 #include <QGridLayout>
 #include <QLabel>
 
@@ -79,4 +80,15 @@ void CKitPreview::Place(QLabel* label, const QImage& image)
 {
     // Small images are shown larger, pixel by pixel.
     label->setPixmap(QPixmap::fromImage(image.scaled(m_side - 4, m_side - 4, Qt::KeepAspectRatio, Qt::FastTransformation)));
+}
+
+CKitPreview* CKitPreview::AddTo(QWidget* parent, QBoxLayout* layout, const KitBitmap* bitmap)
+{
+    auto* preview = new CKitPreview(parent, bitmap);
+    if (!preview->HasPicture()) {
+        delete preview;
+        return nullptr;
+    }
+    layout->addWidget(preview);
+    return preview;
 }

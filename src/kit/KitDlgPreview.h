@@ -7,6 +7,7 @@
 #include <QWidget>
 #include <functional>
 
+class QBoxLayout;
 class QLabel;
 
 class CKitPreview : public QWidget {
@@ -18,6 +19,9 @@ public:
     // it fails).
     void Show(const std::function<int(KitBitmap*)>& operation);
     bool HasPicture() const { return m_thumbnail.allocated(); }
+    // A preview of `bitmap` added to `layout`, or nullptr (and nothing added) when there is
+    // no picture to show.
+    static CKitPreview* AddTo(QWidget* parent, QBoxLayout* layout, const KitBitmap* bitmap);
     const QImage& Before() const { return m_before; }
     const QImage& After() const { return m_after; }
 
