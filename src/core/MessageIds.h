@@ -173,6 +173,12 @@ enum MessageId : int {
     // Edge and line tracking
     kMsgTrackEnded = 20893, // a result only
     kMsgNoTrackPoints = 20176,
+    // Threshold files and the threshold dialog
+    kMsgThresholdFileIsColor = 20214,
+    kMsgThresholdFileIsIntensity = 20566,
+    kMsgConvertForPreview = 2048, // a question
+    kMsgNeedColorImage = 20980,
+    kMsgOverwriteOverlay = 20877, // a question
 };
 
 // Texts that more than one part of the program shows.
@@ -192,4 +198,9 @@ enum TextId : int {
     kTextLoadingHistogram = 20390,
     // Tracking
     kTextLineTracking = 4052,
+    // The threshold dialog
+    kTextIntensityThreshold = 20265,
+    kTextIntensity = 20464,
+    kTextCancel = 4047,
+    kTextAddImagePoints = 20012,
 };

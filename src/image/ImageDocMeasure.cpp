@@ -3,6 +3,7 @@
 #include "ImageDoc.h"
 
 #include "MeasureCommands.h"
+#include "ThresholdDialog.h"
 #include "TrackingDialog.h"
 
 #include "core/ErrorReport.h"
@@ -17,6 +18,8 @@ void CImageDoc::RegisterMeasureCommands()
     OnCommand(kCmdEliminateObject, [this] { OnEliminateObjectCommand(*this); });
     OnCommand(kCmdMeasurementsTrackEdges, [this] { OnTrackCommand(*this, true); });
     OnCommand(kCmdMeasurementsTrackLines, [this] { OnTrackCommand(*this, false); });
+    OnCommand(kCmdImageThresholdIntensity, [this] { OnIntensityThresholdCommand(*this); });
+    OnCommand(kCmdImageThresholdColor, [this] { OnColorThresholdCommand(*this); });
 }
 
 double CImageDoc::GetCalibratedIntensity(int pixelValue)

@@ -4,6 +4,7 @@
 #include "FuzzSupport.h"
 
 #include "analysis/Calibration.h"
+#include "analysis/ThresholdStorage.h"
 #include "sheet/Biff.h"
 #include "sheet/OleStorage.h"
 #include "sheet/Sheet.h"
@@ -140,6 +141,29 @@ void CalibrationSeeds()
     Put("analysis_calibration", "legacy.cal", legacy);
 }
 
+void ThresholdSeeds()
+{
+    const QString dir = fuzzsupport::PrivateDir();
+    CThresholdFile colour;
+    colour.mono = false;
+    colour.includeMono = true;
+    colour.overlay = 2;
+    colour.ranges = {{10, 40, 0, 20, 30, 0}, {0, 100, 0, 255, 0, 0}};
+    CThresholdFile mono;
+    mono.ranges = {{0, 0, 5, 0, 0, 60}};
+    if (SaveThresholdFile(dir + "/colour.thr", colour) != 0 || SaveThresholdFile(dir + "/mono.thr", mono) != 0)
+        std::abort();
+    for (const char* name : {"colour.thr", "mono.thr"}) {
+        QFile f(dir + '/' + QLatin1String(name));
+        if (!f.open(QIODevice::ReadOnly))
+            std::abort();
+        Put("analysis_threshold", name, f.readAll());
+    }
+    Put("analysis_threshold", "damaged.thr",
+        "[general]\r\nMonoImage = 1\r\nNumSelections=2147483647\r\nOverlay=-7\r\n"
+        "SelectionNumber000=1,2\r\nSelectionNumber001=,,,,,,,\r\n");
+}
+
 void IniSeeds()
 {
     Put("core_ini", "errorlog.ini",
@@ -196,6 +220,7 @@ int main(int argc, char** argv)
     SheetSeeds();
     FnwSeeds();
     CalibrationSeeds();
+    ThresholdSeeds();
     IniSeeds();
     BasicSeeds();
     return 0;
