@@ -37,6 +37,7 @@
 #include "worksheet/WorksheetDoc.h"
 
 #include "BenchImages.h"
+#include "ProgramBench.h"
 
 #include <benchmark/benchmark.h>
 #include <opencv2/imgproc.hpp>
@@ -59,60 +60,11 @@
 
 namespace {
 
-// Messages of a run without a user: shown nowhere, questions answered with their default.
-class QuietPrompter : public CPrompter {
-public:
-    void ErrorDialog(const QString&, const QString&, int, int, bool) override {}
-    int MessageBox(const QString&, const QString&, Buttons buttons, Icon, bool) override
-    {
-        return buttons == Buttons::Ok ? Ok : Yes;
-    }
-    void Beep() override {}
-};
+using programbench::Compare;
+using programbench::g_app;
 
-std::unique_ptr<QTemporaryDir> g_root;
-CTeskApp* g_app = nullptr;
-
-QString rootPath() { return g_root->path(); }
-
-double elapsedSeconds(const std::function<void()>& work)
-{
-    QElapsedTimer t;
-    t.start();
-    work();
-    return double(t.nsecsElapsed()) * 1e-9;
-}
-
-// Ours and the peer in turn; the iteration's time is ours.
-void Compare(benchmark::State& state, const std::function<void()>& prepare, const std::function<void()>& ours,
-             const std::function<void()>& peer)
-{
-    double oursTotal = 0, peerTotal = 0, oursBest = 1e30, peerBest = 1e30;
-    for (auto _ : state) {
-        if (prepare)
-            prepare();
-        const double p = elapsedSeconds(peer);
-        peerTotal += p;
-        peerBest = std::min(peerBest, p);
-        if (prepare)
-            prepare();
-        const double t = elapsedSeconds(ours);
-        oursTotal += t;
-        oursBest = std::min(oursBest, t);
-        state.SetIterationTime(t);
-    }
-    const double n = double(state.iterations());
-    state.counters["peer_ms"] = peerTotal / n * 1e3;
-    state.counters["ratio"] = peerTotal > 0 ? oursTotal / peerTotal : 0;
-    // On a loaded machine the best of each side says more than the means.
-    state.counters["ratio_best"] = peerBest < 1e30 && peerBest > 0 ? oursBest / peerBest : 0;
-}
-
-void processEvents()
-{
-    QCoreApplication::sendPostedEvents();
-    QCoreApplication::processEvents();
-}
+QString rootPath() { return programbench::RootPath(); }
+void processEvents() { programbench::ProcessEvents(); }
 
 // ---- files ----
 
@@ -520,43 +472,4 @@ COMPARE(BM_CoinsEndToEndVersusImageJ, 3);
 
 } // namespace
 
-int main(int argc, char** argv)
-{
-    // Settings and data of the run never touch the user's own.
-    g_root = std::make_unique<QTemporaryDir>();
-    if (!g_root->isValid())
-        return 2;
-    const QByteArray root = g_root->path().toUtf8();
-    setenv("XDG_CONFIG_HOME", (root + "/config").constData(), 1);
-    setenv("XDG_DATA_HOME", (root + "/data").constData(), 1);
-    setenv("XDG_CACHE_HOME", (root + "/cache").constData(), 1);
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    // No automation server: the run must not meet a program of the user's on the bus.
-    const QByteArray bus = qgetenv("DBUS_SESSION_BUS_ADDRESS");
-    qunsetenv("DBUS_SESSION_BUS_ADDRESS");
-
-    QApplication qapp(argc, argv);
-    int rc = 0;
-    {
-        CTeskApp app;
-        g_app = &app;
-        if (!app.InitInstance({"tesk"}))
-            return 1;
-        QuietPrompter quiet;
-        CPrompter* previous = SetPrompter(&quiet);
-        processEvents();
-        benchmark::Initialize(&argc, argv);
-        benchmark::RunSpecifiedBenchmarks();
-        benchmark::Shutdown();
-        for (CDocument* d : app.DocManager().Documents())
-            d->SetModifiedFlag(false);
-        app.DocManager().CloseAllDocuments();
-        processEvents();
-        rc = app.ExitInstance();
-        SetPrompter(previous);
-        g_app = nullptr;
-    }
-    if (!bus.isEmpty())
-        qputenv("DBUS_SESSION_BUS_ADDRESS", bus);
-    return rc;
-}
+int main(int argc, char** argv) { return programbench::RunProgramBenchmarks(argc, argv); }

@@ -10,10 +10,9 @@
 // - Opening the colour dialog (its map of the image's colours, with its progress window)
 //   against cv::cvtColor to HLS of the same pixels.
 //
-// The counters give the peer ("peer_ms") and ours over the peer ("ratio", over all
-// iterations; "ratio_best", best iteration of each).
-#include "app/TeskApp.h"
-#include "core/Prompter.h"
+// The counters are ProgramBench.h's.
+#include "ProgramBench.h"
+
 #include "image/ImageDoc.h"
 #include "image/ThresholdDialog.h"
 #include "image/ThresholdMap.h"
@@ -22,59 +21,15 @@
 #include <benchmark/benchmark.h>
 #include <opencv2/imgproc.hpp>
 
-#include <QApplication>
-#include <QElapsedTimer>
-#include <QTemporaryDir>
-#include <functional>
-#include <memory>
+#include <cstring>
 
 namespace {
 
 constexpr int kSize = 8000;
 
-class QuietPrompter : public CPrompter {
-public:
-    void ErrorDialog(const QString&, const QString&, int, int, bool) override {}
-    int MessageBox(const QString&, const QString&, Buttons buttons, Icon, bool) override
-    {
-        return buttons == Buttons::Ok ? Ok : No;
-    }
-    void Beep() override {}
-};
-
-CTeskApp* g_app = nullptr;
-
-double elapsedSeconds(const std::function<void()>& work)
-{
-    QElapsedTimer t;
-    t.start();
-    work();
-    return double(t.nsecsElapsed()) * 1e-9;
-}
-
-void Compare(benchmark::State& state, const std::function<void()>& ours, const std::function<void()>& peer)
-{
-    double oursTotal = 0, peerTotal = 0, oursBest = 1e30, peerBest = 1e30;
-    for (auto _ : state) {
-        const double p = elapsedSeconds(peer);
-        peerTotal += p;
-        peerBest = std::min(peerBest, p);
-        const double t = elapsedSeconds(ours);
-        oursTotal += t;
-        oursBest = std::min(oursBest, t);
-        state.SetIterationTime(t);
-    }
-    const double n = double(state.iterations());
-    state.counters["peer_ms"] = peerTotal / n * 1e3;
-    state.counters["ratio"] = peerTotal > 0 ? oursTotal / peerTotal : 0;
-    state.counters["ratio_best"] = peerBest > 0 && peerBest < 1e30 ? oursBest / peerBest : 0;
-}
-
-void processEvents()
-{
-    QCoreApplication::sendPostedEvents();
-    QCoreApplication::processEvents();
-}
+using programbench::Compare;
+using programbench::g_app;
+using programbench::ProcessEvents;
 
 // Smooth blobs of every level (8-bit grey) or colour (24-bit), as micrographs have.
 const cv::Mat& Pixels(bool colour)
@@ -103,7 +58,7 @@ CImageDoc* OpenImage(bool colour)
     if (!doc || doc->ReplaceImage(&b) != 0)
         return nullptr;
     doc->SetModifiedFlag(false);
-    processEvents();
+    ProcessEvents();
     return doc;
 }
 
@@ -111,7 +66,7 @@ void Close(CImageDoc* doc)
 {
     doc->SetModifiedFlag(false);
     doc->OnCloseDocument();
-    processEvents();
+    ProcessEvents();
 }
 
 void BM_IntensityPreviewStep8Bit(benchmark::State& state)
@@ -124,7 +79,7 @@ void BM_IntensityPreviewStep8Bit(benchmark::State& state)
         if (dialog.Prepare() != 0 || !dialog.IsPreviewing())
             return state.SkipWithError("no preview");
         dialog.show();
-        processEvents();
+        ProcessEvents();
         const CRangeRect r = dialog.Range(0).Rect();
         const QPoint handle(r.right + 2, (r.top + r.bottom) / 2);
         dialog.PressAt(handle);
@@ -132,11 +87,11 @@ void BM_IntensityPreviewStep8Bit(benchmark::State& state)
         const cv::Mat& pixels = Pixels(false);
         cv::Mat selected;
         Compare(
-            state,
+            state, {},
             [&] {
                 step = (step + 1) % 40;
                 dialog.DragTo(handle + QPoint(2 * step, 0));
-                processEvents();
+                ProcessEvents();
             },
             [&] { cv::inRange(pixels, cv::Scalar(40), cv::Scalar(120 + step), selected); });
         dialog.ReleaseAt(handle);
@@ -155,7 +110,7 @@ void BM_ColorMapStep24Bit(benchmark::State& state)
         if (dialog.Prepare() != 0)
             return state.SkipWithError("no dialog");
         dialog.show();
-        processEvents();
+        ProcessEvents();
         const CRangeRect r = dialog.Range(0).Rect();
         const QPoint inside((r.left + r.right) / 2, (r.top + r.bottom) / 2);
         dialog.PressAt(inside);
@@ -163,11 +118,11 @@ void BM_ColorMapStep24Bit(benchmark::State& state)
         const cv::Mat& pixels = Pixels(true);
         cv::Mat hls, selected;
         Compare(
-            state,
+            state, {},
             [&] {
                 step = (step + 1) % 40;
                 dialog.DragTo(inside + QPoint(2 * step, step));
-                processEvents();
+                ProcessEvents();
             },
             [&] {
                 cv::cvtColor(pixels, hls, cv::COLOR_BGR2HLS_FULL);
@@ -187,7 +142,7 @@ void BM_OpenColorDialog24Bit(benchmark::State& state)
     const cv::Mat& pixels = Pixels(true);
     cv::Mat hls;
     Compare(
-        state,
+        state, {},
         [&] {
             CThresholdDialog dialog(*doc, false, CImageDoc::MainFrame());
             if (dialog.Prepare() != 0)
@@ -204,40 +159,4 @@ BENCHMARK(BM_OpenColorDialog24Bit)->Unit(benchmark::kMillisecond)->UseManualTime
 
 } // namespace
 
-int main(int argc, char** argv)
-{
-    QTemporaryDir root;
-    if (!root.isValid())
-        return 2;
-    const QByteArray path = root.path().toUtf8();
-    setenv("XDG_CONFIG_HOME", (path + "/config").constData(), 1);
-    setenv("XDG_DATA_HOME", (path + "/data").constData(), 1);
-    setenv("XDG_CACHE_HOME", (path + "/cache").constData(), 1);
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    const QByteArray bus = qgetenv("DBUS_SESSION_BUS_ADDRESS");
-    qunsetenv("DBUS_SESSION_BUS_ADDRESS");
-    QApplication qapp(argc, argv);
-    int rc = 0;
-    {
-        CTeskApp app;
-        g_app = &app;
-        if (!app.InitInstance({"tesk"}))
-            return 1;
-        QuietPrompter quiet;
-        CPrompter* previous = SetPrompter(&quiet);
-        processEvents();
-        benchmark::Initialize(&argc, argv);
-        benchmark::RunSpecifiedBenchmarks();
-        benchmark::Shutdown();
-        for (CDocument* d : app.DocManager().Documents())
-            d->SetModifiedFlag(false);
-        app.DocManager().CloseAllDocuments();
-        processEvents();
-        rc = app.ExitInstance();
-        SetPrompter(previous);
-        g_app = nullptr;
-    }
-    if (!bus.isEmpty())
-        qputenv("DBUS_SESSION_BUS_ADDRESS", bus);
-    return rc;
-}
+int main(int argc, char** argv) { return programbench::RunProgramBenchmarks(argc, argv); }
