@@ -68,7 +68,6 @@ int KitWindowLevelBitmap(KitBitmap* b, int lowBit, int highBit, const KitRgbQuad
     }
 
     const bool grey = std::all_of(lut, lut + lutLength, [](const KitRgbQuad& q) { return q.red == q.green && q.green == q.blue; });
-    const auto colours = perRawWord<KitRgbQuad>([&](std::uint32_t raw) { return lut[windowEntry(window(raw), top, lutLength)]; });
     KitBitmap out;
     if ((rc = allocate(out, w, h, grey ? 8 : 24)) != Ok)
         return rc;
@@ -78,21 +77,27 @@ int KitWindowLevelBitmap(KitBitmap* b, int lowBit, int highBit, const KitRgbQuad
     }
     out.hasRegion = b->hasRegion;
     out.region = b->region;
-    rc = rowStrips(h, progress, [&](int y) {
-        const std::uint8_t* src = b->row(y);
-        std::uint8_t* dst = out.row(y);
-        if (grey) {
+    if (grey) {
+        const auto levels = perRawWord<std::uint8_t>([&](std::uint32_t raw) { return lut[windowEntry(window(raw), top, lutLength)].red; });
+        rc = rowStrips(h, progress, [&](int y) {
+            const std::uint8_t* src = b->row(y);
+            std::uint8_t* dst = out.row(y);
             for (int x = 0; x < w; ++x)
-                dst[x] = colours[readWord(src, x)].red;
-        } else {
+                dst[x] = levels[readWord(src, x)];
+        });
+    } else {
+        const auto colours = perRawWord<KitRgbQuad>([&](std::uint32_t raw) { return lut[windowEntry(window(raw), top, lutLength)]; });
+        rc = rowStrips(h, progress, [&](int y) {
+            const std::uint8_t* src = b->row(y);
+            std::uint8_t* dst = out.row(y);
             for (int x = 0; x < w; ++x) {
-                const KitRgbQuad& q = colours[readWord(src, x)];
+                const KitRgbQuad q = colours[readWord(src, x)];
                 dst[3 * x] = q.blue;
                 dst[3 * x + 1] = q.green;
                 dst[3 * x + 2] = q.red;
             }
-        }
-    });
+        });
+    }
     if (rc != Ok)
         return rc;
     adopt(*b, std::move(out));

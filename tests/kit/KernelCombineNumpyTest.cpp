@@ -53,17 +53,6 @@ void Fill(KitBitmap& b, std::mt19937& rng, int max)
     }
 }
 
-QString Python()
-{
-    for (const char* candidate : {"/usr/bin/python3", "python3"}) {
-        QProcess probe;
-        probe.start(candidate, {"-c", "import numpy"});
-        if (probe.waitForFinished(60000) && probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0)
-            return candidate;
-    }
-    return {};
-}
-
 const char* kScript = R"(
 import sys, numpy as np
 out = []
@@ -92,7 +81,7 @@ print('\n'.join(out))
 
 TEST(KernelCombine, ArithmeticAgreesWithNumpy)
 {
-    const QString python = Python();
+    const QString python = testsupport::numpyPython();
     if (python.isEmpty())
         GTEST_SKIP() << "python3 has no numpy";
     const Depth depths[] = {{"8-bit grey", 8, kit::OrderGray, 255},

@@ -44,17 +44,6 @@ KitBitmap Deep(int bits, const std::vector<int>& values, int width = 8)
     return b;
 }
 
-QString Python()
-{
-    for (const char* candidate : {"/usr/bin/python3", "python3"}) {
-        QProcess probe;
-        probe.start(candidate, {"-c", "import numpy"});
-        if (probe.waitForFinished(60000) && probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0)
-            return candidate;
-    }
-    return {};
-}
-
 // One line per case: bits; mode; a; b; under; over; values. Out: r g b of every value.
 const char* kScript = R"(
 import sys, numpy as np
@@ -114,7 +103,7 @@ std::vector<int> Values(const Case& c, std::mt19937& rng)
 
 TEST(ProcessWindowLevel, TheTableAndThePixelsAgreeWithNumpy)
 {
-    const QString python = Python();
+    const QString python = testsupport::numpyPython();
     if (python.isEmpty())
         GTEST_SKIP() << "python3 has no numpy";
     auto byValue = [](int s, int e) { KitWindowLevelChoice c; c.start = s; c.end = e; return c; };

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QUuid>
@@ -33,6 +34,17 @@ QString writeFile(const QString& path, const QByteArray& bytes)
     EXPECT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
     f.write(bytes);
     return path;
+}
+
+QString numpyPython()
+{
+    for (const char* candidate : {"/usr/bin/python3", "python3"}) {
+        QProcess probe;
+        probe.start(candidate, {"-c", "import numpy"});
+        if (probe.waitForFinished(60000) && probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0)
+            return candidate;
+    }
+    return {};
 }
 
 void clearSettings()

@@ -9,6 +9,8 @@ QString tempRoot();
 QString freshDir(const QString& name);
 // Writes `bytes` to the file at `path`, replacing it; returns the path.
 QString writeFile(const QString& path, const QByteArray& bytes);
+// A python3 that has numpy, or an empty string when there is none.
+QString numpyPython();
 // Removes every stored setting so that a test starts as on a first run.
 void clearSettings();
 }
