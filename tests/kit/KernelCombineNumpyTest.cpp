@@ -7,7 +7,6 @@
 #include "TestSupport.h"
 
 #include <QFile>
-#include <QProcess>
 #include <QTextStream>
 #include <random>
 
@@ -125,11 +124,7 @@ TEST(KernelCombine, ArithmeticAgreesWithNumpy)
                                  std::move(d)});
             }
     f.close();
-    QProcess run;
-    run.start(python, {"-c", kScript, f.fileName()});
-    ASSERT_TRUE(run.waitForFinished(120000));
-    ASSERT_EQ(run.exitCode(), 0) << run.readAllStandardError().toStdString();
-    const QStringList lines = QString::fromUtf8(run.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    const QStringList lines = testsupport::runPythonScript(python, kScript, f.fileName());
     ASSERT_EQ(lines.size(), qsizetype(cases.size()));
     for (std::size_t i = 0; i < cases.size(); ++i) {
         std::vector<int> want;

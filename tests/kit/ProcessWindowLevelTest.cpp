@@ -11,7 +11,6 @@
 
 #include <QFile>
 #include <QImage>
-#include <QProcess>
 #include <QTextStream>
 #include <random>
 
@@ -149,11 +148,7 @@ TEST(ProcessWindowLevel, TheTableAndThePixelsAgreeWithNumpy)
         results.push_back(std::move(b));
     }
     f.close();
-    QProcess run;
-    run.start(python, {"-c", kScript, f.fileName()});
-    ASSERT_TRUE(run.waitForFinished(120000));
-    ASSERT_EQ(run.exitCode(), 0) << run.readAllStandardError().toStdString();
-    const QStringList lines = QString::fromUtf8(run.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    const QStringList lines = testsupport::runPythonScript(python, kScript, f.fileName());
     ASSERT_EQ(lines.size(), qsizetype(std::size(cases)));
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         SCOPED_TRACE(cases[i].name);

@@ -47,6 +47,17 @@ QString numpyPython()
     return {};
 }
 
+QStringList runPythonScript(const QString& python, const char* script, const QString& input)
+{
+    QProcess run;
+    run.start(python, {"-c", QString::fromUtf8(script), input});
+    if (!run.waitForFinished(120000) || run.exitStatus() != QProcess::NormalExit || run.exitCode() != 0) {
+        ADD_FAILURE() << "python failed: " << run.readAllStandardError().toStdString();
+        return {};
+    }
+    return QString::fromUtf8(run.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+}
+
 void clearSettings()
 {
     QSettings s("Ambrel", "Velmora Pro");
