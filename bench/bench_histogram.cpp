@@ -8,6 +8,7 @@
 #include "kit/KitPaint.h"
 #include "pixels/TeskBitmap.h"
 
+#include "BenchImages.h"
 #include "BenchMain.h"
 
 #include <benchmark/benchmark.h>
@@ -20,24 +21,11 @@ namespace {
 
 constexpr int Size = 8000;
 
-// Smooth 12-bit structure with noise, as a microscope camera gives it.
 CTeskBitmap& Deep()
 {
     static CTeskBitmap b;
-    if (!b.IsAllocated()) {
-        KitCreateBitmap(b.Record(), 0, Size, Size, 12, kit::OrderGray);
-        std::uint32_t seed = 1;
-        for (int y = 0; y < Size; ++y) {
-            std::uint8_t* row = b.Record()->row(y);
-            for (int x = 0; x < Size; ++x) {
-                seed = seed * 1664525u + 1013904223u;
-                const std::uint32_t v = std::uint32_t(((x / 40 + y / 25) * 37) % 3500 + (seed >> 25)) & 0xFFF;
-                const std::uint32_t word = v << 4; // 12-bit words keep their value in bits 4..15
-                row[2 * x] = std::uint8_t(word & 255);
-                row[2 * x + 1] = std::uint8_t(word >> 8);
-            }
-        }
-    }
+    if (!b.IsAllocated())
+        *b.Record() = Microscope12(Size);
     return b;
 }
 

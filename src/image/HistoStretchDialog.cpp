@@ -97,8 +97,9 @@ int CHistoStretchDialog::Prepare()
     int rc = kit::Ok;
     {
         CKitProgress progress(false, QString());
-        image.MapToSignificantBits(8);
-        rc = image.ChangeBitsPerPixel(8);
+        rc = image.MapToSignificantBits(8);
+        if (rc == kit::Ok)
+            rc = image.ChangeBitsPerPixel(8);
         if (rc == kit::Ok)
             rc = KitGetPalette(image.Record(), 0, 256, m_palette.data());
     }

@@ -132,15 +132,14 @@ int CImageDoc::ChangeColorResolution(int bitsPerPixel, int flags)
     // Large images take a while to requantise: the bar shows it and Esc stops it.
     CKitProgress progress(true, kTextConverting);
     BeginOperation(false);
-    m_pBitmap->MapToSignificantBits(bitsPerPixel);
-    int rc = kit::Ok;
-    if (flags & kit::ResGray) {
+    int rc = m_pBitmap->MapToSignificantBits(bitsPerPixel);
+    if (rc == kit::Ok && (flags & kit::ResGray)) {
         if (bitsPerPixel != GetBitsPerPixel()) {
             rc = m_pBitmap->ConvertToGrayScale([&progress](int percent, int) { return progress.SetPercent(percent); });
             if (rc == kit::Ok)
                 rc = KitGrayScaleBitmap(m_pBitmap->Record(), bitsPerPixel);
         }
-    } else {
+    } else if (rc == kit::Ok) {
         rc = m_pBitmap->ColorRes(m_pBitmap->Record(), bitsPerPixel, flags);
     }
     UpdateDocument(imagedoc::UpdatePalette | imagedoc::UpdatePixels);

@@ -85,6 +85,11 @@ CImageDocDialogs& CImageDoc::Dialogs()
         [](const KitBitmap* image, int* bitsPerPixel, int* flags, int options) {
             return KitDlgColorResolution(mainFrame(), image, bitsPerPixel, flags, options, &KitDialogHelp);
         },
+        [](const KitBitmap* image, KitRgbQuad* table, int tableSize, int lowBit, int highBit, int* first, int* count,
+           KitColorRef* under, KitColorRef* over, int options) {
+            return KitDlgWindowLevel(mainFrame(), image, table, tableSize, lowBit, highBit, first, count, under, over,
+                                     options, &KitDialogHelp);
+        },
         [](QDialog& dialog) { return dialog.exec(); },
     };
     return dialogs;

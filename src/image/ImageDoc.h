@@ -56,6 +56,10 @@ struct CImageDocDialogs {
     std::function<int(const KitBitmap* image, int* gamma, int options)> gamma;
     std::function<int(const KitBitmap* image, int* value, int* second, int options)> changeValue;
     std::function<int(const KitBitmap* image, int* bitsPerPixel, int* flags, int options)> colorResolution;
+    // KitDlgWindowLevel without its parent and help.
+    std::function<int(const KitBitmap* image, KitRgbQuad* table, int tableSize, int lowBit, int highBit, int* first,
+                      int* count, KitColorRef* under, KitColorRef* over, int options)>
+        windowLevel;
     // The image folder's own modal dialogs (filters, chooser): QDialog's result code.
     std::function<int(QDialog& dialog)> modal;
 };
@@ -253,6 +257,9 @@ public:
     int AdjustBrightness(int value);
     int AdjustContrast(int value);
     int StretchHistogram(int oldStart, int oldEnd, int newStart, int newEnd);
+    // Deep grey through a window-level table (kit KitWindowLevelBitmap); undoable, not recorded.
+    int WindowLevel(int lowBit, int highBit, const KitRgbQuad* table, int tableSize);
+    int OnWindowLevelCommand();
     // The colour of an overlay plane (0 to 4) as the threshold dialog highlights it.
     static KitColorRef GetOverlayColor(int plane);
     int ApplyLookupTable(int kind, int cycles, const QString& red, const QString& green, const QString& blue);

@@ -1,5 +1,5 @@
 // The image's intensity work: its histogram into the worksheet, and the commands of the
-// Intensity menu.
+// Intensity menu, window level among them.
 #include "ImageDoc.h"
 
 #include "Histogram.h"
@@ -8,6 +8,7 @@
 #include "HistoStretchDialog.h"
 
 #include "core/ErrorReport.h"
+#include "core/KitErrors.h"
 #include "core/GeneralUtilities.h"
 #include "core/MessageIds.h"
 #include "core/Recorder.h"
@@ -17,6 +18,7 @@
 #include "framework/MainFrame.h"
 #include "kit/KitDlg.h"
 #include "kit/KitProcess.h"
+#include "pixels/KitProgress.h"
 #include "pixels/BitmapPixelOps.h"
 #include "worksheet/WorksheetDoc.h"
 
@@ -24,6 +26,8 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <memory>
+#include <new>
 
 namespace {
 
@@ -97,8 +101,49 @@ int CImageDoc::StretchHistogram(int oldStart, int oldEnd, int newStart, int newE
     return EndOperation(rc);
 }
 
+int CImageDoc::WindowLevel(int lowBit, int highBit, const KitRgbQuad* table, int tableSize)
+{
+    CMenuLockGuard lock;
+    CKitProgress progress(true, kTextAdjusting);
+    BeginOperation(false);
+    const int rc = KitWindowLevelBitmap(m_pBitmap->Record(), lowBit, highBit, table, tableSize, kit::WindowLevelLimit);
+    const int id = EndOperation(rc);
+    // The pixels and their depth change, not only how they are shown.
+    if (id == 0)
+        UpdateDocument(imagedoc::UpdatePalette | imagedoc::UpdatePixels);
+    return id;
+}
+
+int CImageDoc::OnWindowLevelCommand()
+{
+    CBusyGuard busy;
+    int low = 0, high = 0;
+    if (const int id = ReportKitError(KitGetMinMaxBits(m_pBitmap->Record(), &low, &high), GetPathName()))
+        return id;
+    if (low < 0 || high < low || high - low + 1 > 16)
+        return ReportError(kMsgInternal);
+    const int size = 1 << (high - low + 1);
+    std::unique_ptr<KitRgbQuad[]> table(new (std::nothrow) KitRgbQuad[std::size_t(size)]);
+    if (!table)
+        return ReportError(kMsgNoMemory);
+    int first = low, count = size;
+    KitColorRef under = KitRgb(255, 0, 0), over = KitRgb(0, 0, 255);
+    if (!Dialogs().windowLevel)
+        return kMsgCancelled;
+    const int rc = Dialogs().windowLevel(m_pBitmap->Record(), table.get(), size, low, high, &first, &count, &under,
+                                         &over, kit::WindowLevelPreview);
+    if (rc == kit::ErrDialogCancelled)
+        return kMsgCancelled;
+    if (rc != kit::Ok)
+        return ReportKitError(rc, GetPathName());
+    return WindowLevel(low, high, table.get(), size);
+}
+
 void CImageDoc::RegisterIntensityCommands()
 {
+    OnCommand(
+        kCmdImageIntensityWindowLevel, [this] { OnWindowLevelCommand(); },
+        [this](CCmdUI& ui) { ui.Enable(m_pBitmap && m_pBitmap->IsDeepGray()); });
     struct ValueCommand {
         int id, option, IntensityDialogMemory::*value;
         int (CImageDoc::*run)(int);

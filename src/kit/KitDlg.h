@@ -1,6 +1,6 @@
 #pragma once
-// The kit's common dialogs: open, save, resize, rotate, gamma, change value and colour
-// resolution. Each returns 1 on OK and
+// The kit's common dialogs: open, save, resize, rotate, gamma, change value, colour
+// resolution and window level. Each returns 1 on OK and
 // kit::ErrDialogCancelled (-150) when the user cancels; its Help button calls the help
 // callback with the dialog's help id. This header needs no widget headers.
 #include "KitBitmap.h"
@@ -25,6 +25,7 @@ constexpr int HelpRotate = 5;
 constexpr int HelpGamma = 6;
 constexpr int HelpChangeValue = 7;
 constexpr int HelpColorResolution = 8;
+constexpr int HelpWindowLevel = 9;
 
 // KitDlgOpenFile flags.
 constexpr int OpenPreview = 0x0004;   // a preview of the selected file
@@ -65,6 +66,8 @@ constexpr int GammaMax = 1000;
 // the palette and dither choices, 16-bit colour); without it only the grey targets and
 // 24 and 32 bits are offered, as for deep-grey images.
 constexpr int ColorResOfferColor = 0x0001;
+// KitDlgWindowLevel option word: the picture before and after.
+constexpr int WindowLevelPreview = 0x0001;
 
 } // namespace kit
 
@@ -143,6 +146,20 @@ const KitSaveFileType* KitFindSaveFileTypeForExtension(const QString& extension,
 // `info` (may be null) is filled for the chosen file and page when flags hold OpenFillInfo.
 int KitDlgOpenFile(QWidget* parent, KitOpenFileRecord& record, KitFileInfo* info, int flags,
                    const KitHelpCallback& help = {});
+// A window-level table: entry i stands for the deep-grey value v = i << tableLowBit.
+// By bits, the value's bits lowBit..highBit show as 256 greys, rounded, and values with
+// higher bits set lie above. By value, start..end (start < end) show as 256 greys, rounded.
+// Below the window is `under`, above it `over`.
+struct KitWindowLevelChoice {
+    bool byBits = false;
+    int lowBit = 0, highBit = 7; // by bits
+    int start = 0, end = 255;    // by value
+};
+// Fills `table` and gives the first entry inside the window and the number of entries
+// inside; kit::ErrBadParameter for a choice outside the table's values.
+int KitFillWindowLevelTable(KitRgbQuad* table, int tableSize, int tableLowBit, const KitWindowLevelChoice& choice,
+                            KitColorRef under, KitColorRef over, int* first = nullptr, int* count = nullptr);
+
 // `entryMask` -1 offers every file type; otherwise bit n offers the types of format n
 // (formats above 31 are offered with bit 31).
 int KitDlgSaveFile(QWidget* parent, KitSaveFileRecord& record, int flags, int entryMask,
@@ -162,3 +179,11 @@ int KitDlgChangeValue(QWidget* parent, const KitBitmap* bitmap, int* value, int*
 // The depth and KitConvertColorRes flags of a colour-resolution change: out only.
 int KitDlgColorResolution(QWidget* parent, const KitBitmap* bitmap, int* bitsPerPixel, int* flags, int options,
                           const KitHelpCallback& help = {});
+// The window level of a deep-grey bitmap whose values use bits lowBit..highBit: fills
+// `table` (2^(highBit - lowBit + 1) entries, for KitWindowLevelBitmap). `first` and
+// `count` come out as the entries inside the chosen window; `under` and `over` go in as the
+// colours that mark values outside it and come out as the colours used (black and white
+// when the user chose not to mark them).
+int KitDlgWindowLevel(QWidget* parent, const KitBitmap* bitmap, KitRgbQuad* table, int tableSize, int lowBit,
+                      int highBit, int* first, int* count, KitColorRef* under, KitColorRef* over, int options,
+                      const KitHelpCallback& help = {});

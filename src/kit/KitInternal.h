@@ -23,6 +23,18 @@ inline std::uint16_t valueToRaw(int value, int bits)
     value = value < 0 ? 0 : (value > deepMax(bits) ? deepMax(bits) : value);
     return std::uint16_t(bits == 12 ? value << 4 : value);
 }
+// Deep-grey window level: the value's bits low..high as 0..top (top = 2^span - 1), values
+// above taking top when limited, losing their higher bits otherwise; then spread onto
+// `levels` table entries, rounded.
+inline std::int64_t windowValue(int value, int low, std::int64_t top, bool limit)
+{
+    const std::int64_t w = value >> low;
+    return limit ? std::min(w, top) : (w & top);
+}
+inline std::size_t windowEntry(std::int64_t w, std::int64_t top, std::int64_t levels)
+{
+    return std::size_t((w * (levels - 1) + top / 2) / top);
+}
 inline bool isPaletted(int bpp) { return bpp == 1 || bpp == 4 || bpp == 8; }
 inline bool validStorageBpp(int bpp) { return bpp == 1 || bpp == 4 || bpp == 8 || bpp == 16 || bpp == 24 || bpp == 32; }
 inline int luma(int r, int g, int b) { return (r * 30 + g * 59 + b * 11 + 50) / 100; }

@@ -47,8 +47,7 @@ std::vector<std::uint32_t> displayTable(const KitBitmap& b)
         const std::int64_t levels = b.paintLut.empty() ? 256 : std::int64_t(b.paintLut.size());
         t.resize(65536);
         for (std::uint32_t raw = 0; raw < 65536; ++raw) {
-            const std::int64_t v = std::min<std::int64_t>(rawToValue(raw, bits) >> low, top);
-            const auto idx = std::size_t((v * (levels - 1) + top / 2) / top);
+            const auto idx = windowEntry(windowValue(rawToValue(raw, bits), low, top, true), top, levels);
             if (b.paintLut.empty()) {
                 t[raw] = 0xFF000000u | std::uint32_t(idx * 0x010101u);
             } else {

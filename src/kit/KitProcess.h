@@ -160,3 +160,17 @@ int KitCompareBitmaps(const KitBitmap* a, const KitBitmap* b, std::int64_t* diff
 // deep grey, red, green and blue for the others, paletted pixels taking the nearest entry
 // of their own palette. The table needs an entry for every value the depth can hold.
 int KitMapChannels(KitBitmap* bitmap, const int* table, int entries);
+
+// Window level of deep grey (10, 12 and 16 bits): the value bits lowBit..highBit form the
+// window w = (v >> lowBit), span = highBit - lowBit + 1. With kit::WindowLevelLimit in
+// flags, values above the window take its top 2^span - 1; without it their bits above
+// highBit are dropped. Without a table (lut null, lutLength 0) the image stays deep grey
+// at its depth and w becomes its values shifted up to the depth's top bit. With a table of
+// 2 to 65536 entries, w takes entry (w x (lutLength - 1) + top / 2) / top with
+// top = 2^span - 1 (entry w itself for a table of 2^span entries), as KitSetPaintWindowLevel
+// shows it; the image becomes 8-bit grey when every entry is grey, 24-bit colour otherwise.
+// A stop leaves the bitmap as it was.
+namespace kit {
+constexpr int WindowLevelLimit = 0x0001;
+}
+int KitWindowLevelBitmap(KitBitmap* bitmap, int lowBit, int highBit, const KitRgbQuad* lut, int lutLength, int flags);

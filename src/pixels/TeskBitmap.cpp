@@ -6,6 +6,7 @@
 
 #include "core/MessageIds.h"
 #include "kit/KitPaint.h"
+#include "kit/KitProcess.h"
 
 #include <QCursor>
 #include <QGuiApplication>
@@ -145,30 +146,6 @@ int SignificantBitRange(const KitBitmap& r, int* low, int* high)
     if (all != 0) {
         *low = std::countr_zero(all);
         *high = 31 - std::countl_zero(all);
-    }
-    return kit::Ok;
-}
-
-// Deep-grey values shifted up so that their highest significant bit becomes the top bit
-// of the image's depth; the kit's depth changes then keep the detail that is there.
-int ShiftToSignificantBits(KitBitmap& r)
-{
-    int low = 0, high = 0;
-    const int rc = SignificantBitRange(r, &low, &high);
-    if (rc != kit::Ok)
-        return rc;
-    const int bits = DeepBits(r);
-    const int shift = bits - 1 - high;
-    if (shift <= 0 || (low == 0 && high == 0))
-        return kit::Ok;
-    for (int y = 0; y < r.height; ++y) {
-        std::uint8_t* row = r.row(y);
-        for (int x = 0; x < r.width; ++x) {
-            const int v = RawToValue(Word(row, x), bits) << shift;
-            const std::uint32_t raw = std::uint32_t(bits == 12 ? v << 4 : v);
-            row[2 * x] = std::uint8_t(raw);
-            row[2 * x + 1] = std::uint8_t(raw >> 8);
-        }
     }
     return kit::Ok;
 }
@@ -426,9 +403,15 @@ void CTeskBitmap::UpdatePaintRange()
 int CTeskBitmap::MapToSignificantBits(int targetBitsPerPixel)
 {
     // Deep targets keep their values: they are measurements, not display levels.
-    if (IsDeepGray() && targetBitsPerPixel != 10 && targetBitsPerPixel != 12 && targetBitsPerPixel != 16)
-        ShiftToSignificantBits(m_record);
-    return kit::Ok;
+    if (!IsDeepGray() || targetBitsPerPixel == 10 || targetBitsPerPixel == 12 || targetBitsPerPixel == 16)
+        return kit::Ok;
+    // Shifting the significant bits up to the top lets the depth change keep the detail
+    // that is there.
+    int low = 0, high = 0;
+    const int rc = SignificantBitRange(m_record, &low, &high);
+    if (rc != kit::Ok || high == DeepBits(m_record) - 1 || (low == 0 && high == 0))
+        return rc;
+    return KitWindowLevelBitmap(&m_record, low, high, nullptr, 0, kit::WindowLevelLimit);
 }
 
 CBitmapAccess::CBitmapAccess(CTeskBitmap* bitmap) : m_bitmap(bitmap)

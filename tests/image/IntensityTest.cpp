@@ -264,3 +264,74 @@ TEST_F(ImageFiltersTest, StretchOkStretchesTheRestoredImage)
     ASSERT_EQ(doc->Undo(), 0);
     EXPECT_EQ(Pixels(doc), PixelsOfRecord(want));
 }
+
+TEST_F(ImageFiltersTest, WindowLevelIsOfferedForDeepGreyOnly)
+{
+    struct Case {
+        int bpp, order;
+        bool enabled;
+    } cases[] = {{8, kit::OrderGray, false}, {24, kit::OrderBgr, false}, {8, kit::OrderBgr, false},
+                 {12, kit::OrderGray, true},  {16, kit::OrderGray, true}, {10, kit::OrderGray, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.bpp << " bits, order " << c.order);
+        CImageDoc* doc = Image(6, 4, c.bpp, c.order);
+        const CCmdTarget::Entry* e = doc->FindCommand(kCmdImageIntensityWindowLevel);
+        ASSERT_TRUE(e && e->run && e->update);
+        CCmdUI ui(kCmdImageIntensityWindowLevel);
+        e->update(ui);
+        EXPECT_EQ(ui.IsEnabled(), c.enabled);
+        CloseAll();
+    }
+}
+
+TEST_F(ImageFiltersTest, WindowLevelMapsTheImageUndoablyWithoutARecord)
+{
+    CImageDoc* doc = DeepImage(*this, newImage());
+    const KitBitmap before = CopyOf(doc);
+    const CImageDocDialogs saved = CImageDoc::Dialogs();
+    int asked = 0;
+    CImageDoc::Dialogs().windowLevel = [&](const KitBitmap*, KitRgbQuad* table, int size, int low, int high, int* first,
+                                           int* count, KitColorRef* under, KitColorRef* over, int options) {
+        ++asked;
+        // The pattern has odd values and reaches 3863: every bit of 12 counts.
+        EXPECT_EQ(low, 0);
+        EXPECT_EQ(high, 11);
+        EXPECT_EQ(size, 4096);
+        EXPECT_EQ(*first, 0);
+        EXPECT_EQ(*count, 4096);
+        EXPECT_EQ(*under, KitRgb(255, 0, 0));
+        EXPECT_EQ(*over, KitRgb(0, 0, 255));
+        EXPECT_EQ(options, kit::WindowLevelPreview);
+        KitWindowLevelChoice c;
+        c.start = 800;
+        c.end = 2400;
+        return KitFillWindowLevelTable(table, size, low, c, *under, *over, first, count);
+    };
+    const QString script = Recorded([&] { RunCommand(doc, kCmdImageIntensityWindowLevel); });
+    EXPECT_EQ(asked, 1);
+    EXPECT_FALSE(script.contains(doc->GetAutomationName() + ".")) << script.toStdString();
+    const KitBitmap* after = doc->GetBitmap()->Record();
+    ASSERT_EQ(after->bitsPerPixel, 24);
+    EXPECT_EQ(KitGetPixel(after, 0, 0), KitRgb(255, 0, 0));  // 0: below
+    EXPECT_EQ(KitGetPixel(after, 0, 19), KitRgb(0, 0, 255)); // 3800: above
+    EXPECT_EQ(KitGetPixel(after, 0, 4), KitRgb(0, 0, 0));    // 800: the window's bottom
+    EXPECT_EQ(KitGetPixel(after, 0, 5), KitRgb(32, 32, 32)); // 1000: (200 x 255 + 800) / 1600
+    EXPECT_EQ(KitGetPixel(after, 0, 12), KitRgb(255, 255, 255)); // 2400: its top
+    EXPECT_TRUE(doc->IsModified());
+    EXPECT_TRUE(doc->GetBitmap()->IsModified());
+    EXPECT_TRUE(prompter.shown.empty());
+    ASSERT_TRUE(doc->CanUndo());
+    ASSERT_EQ(doc->Undo(), 0);
+    EXPECT_TRUE(doc->GetBitmap()->IsDeepGray());
+    EXPECT_EQ(doc->GetBitmap()->Record()->data, before.data);
+    EXPECT_FALSE(doc->IsModified());
+
+    // Cancelled: nothing happens at all.
+    CImageDoc::Dialogs().windowLevel = [&](const KitBitmap*, KitRgbQuad*, int, int, int, int*, int*, KitColorRef*,
+                                           KitColorRef*, int) { return int(kit::ErrDialogCancelled); };
+    RunCommand(doc, kCmdImageIntensityWindowLevel);
+    CImageDoc::Dialogs() = saved;
+    EXPECT_EQ(doc->GetBitmap()->Record()->data, before.data);
+    EXPECT_FALSE(doc->IsModified());
+    EXPECT_TRUE(prompter.shown.empty());
+}

@@ -7,7 +7,6 @@
 #include "TestSupport.h"
 
 #include <QFile>
-#include <QProcess>
 #include <QTextStream>
 #include <random>
 
@@ -53,17 +52,6 @@ void Fill(KitBitmap& b, std::mt19937& rng, int max)
     }
 }
 
-QString Python()
-{
-    for (const char* candidate : {"/usr/bin/python3", "python3"}) {
-        QProcess probe;
-        probe.start(candidate, {"-c", "import numpy"});
-        if (probe.waitForFinished(60000) && probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0)
-            return candidate;
-    }
-    return {};
-}
-
 const char* kScript = R"(
 import sys, numpy as np
 out = []
@@ -92,7 +80,7 @@ print('\n'.join(out))
 
 TEST(KernelCombine, ArithmeticAgreesWithNumpy)
 {
-    const QString python = Python();
+    const QString python = testsupport::numpyPython();
     if (python.isEmpty())
         GTEST_SKIP() << "python3 has no numpy";
     const Depth depths[] = {{"8-bit grey", 8, kit::OrderGray, 255},
@@ -136,11 +124,7 @@ TEST(KernelCombine, ArithmeticAgreesWithNumpy)
                                  std::move(d)});
             }
     f.close();
-    QProcess run;
-    run.start(python, {"-c", kScript, f.fileName()});
-    ASSERT_TRUE(run.waitForFinished(120000));
-    ASSERT_EQ(run.exitCode(), 0) << run.readAllStandardError().toStdString();
-    const QStringList lines = QString::fromUtf8(run.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    const QStringList lines = testsupport::runPythonScript(python, kScript, f.fileName());
     ASSERT_EQ(lines.size(), qsizetype(cases.size()));
     for (std::size_t i = 0; i < cases.size(); ++i) {
         std::vector<int> want;

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QUuid>
@@ -33,6 +34,28 @@ QString writeFile(const QString& path, const QByteArray& bytes)
     EXPECT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
     f.write(bytes);
     return path;
+}
+
+QString numpyPython()
+{
+    for (const char* candidate : {"/usr/bin/python3", "python3"}) {
+        QProcess probe;
+        probe.start(candidate, {"-c", "import numpy"});
+        if (probe.waitForFinished(60000) && probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0)
+            return candidate;
+    }
+    return {};
+}
+
+QStringList runPythonScript(const QString& python, const char* script, const QString& input)
+{
+    QProcess run;
+    run.start(python, {"-c", QString::fromUtf8(script), input});
+    if (!run.waitForFinished(120000) || run.exitStatus() != QProcess::NormalExit || run.exitCode() != 0) {
+        ADD_FAILURE() << "python failed: " << run.readAllStandardError().toStdString();
+        return {};
+    }
+    return QString::fromUtf8(run.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
 }
 
 void clearSettings()
