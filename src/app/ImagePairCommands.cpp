@@ -1,6 +1,6 @@
-// The application's commands that work on two open images: Image Math, Compare and
-// Clearfield Equalization. Each picks its images by name and calls the Application
-// object, so that what it does is recorded as a macro would do it.
+// The application's commands that work on two open images: Image Math, Compare,
+// Clearfield Equalization and Standardize Palette. Each picks its images by name and works
+// through the methods a macro calls, so that what it does is recorded as a macro would do it.
 #include "Application.h"
 #include "TeskApp.h"
 
@@ -50,6 +50,22 @@ void CTeskApp::RegisterImagePairCommands()
     OnCommand(kCmdImageMath, [this] { OnImageMath(); }, anyImage);
     OnCommand(kCmdImageCompare, [this] { OnImageCompare(); }, anyImage);
     OnCommand(kCmdImageClearfieldEqualize, [this] { OnClearFieldEqualization(); }, anyImage);
+    OnCommand(kCmdImageColorStandardizePalette, [this] { OnStandardizePalette(); },
+              [this](CCmdUI& ui) { ui.Enable(ImageNames().size() >= 2); });
+}
+
+void CTeskApp::OnStandardizePalette()
+{
+    CImageChooserDialog chooser(m_mainFrame);
+    chooser.SetCaptionId(kTextStandardizeCaption);
+    chooser.SetLabelIds(kTextGetPaletteFrom, kTextApplyPaletteTo);
+    const QString items = CImageChooserDialog::ItemList(ImageNames());
+    chooser.SetItems(items, items);
+    if (runModal(chooser) != QDialog::Accepted)
+        return;
+    auto* target = qobject_cast<CImageDoc*>(FindImageDocByName(chooser.SecondChoice()));
+    if (target)
+        target->StandardizePalette(qobject_cast<CImageDoc*>(FindImageDocByName(chooser.FirstChoice())));
 }
 
 void CTeskApp::OnImageMath()

@@ -163,6 +163,7 @@ private:
     void OnImageMath();
     void OnImageCompare();
     void OnClearFieldEqualization();
+    void OnStandardizePalette();
     void InstallStateHooks();
     void OnFileOpenWorksheet();
     void OpenMacroDialog(bool run);

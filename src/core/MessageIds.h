@@ -82,7 +82,7 @@ enum MessageId : int {
     kMsgImageInUse = 11006,
     kMsgZeroClearField = 20053,
     kMsgNothingToUndo = 20177,
-    kMsgNoSelectionShown = 20351, // a result only
+    kMsgNoSelectionShown = 20351, // "You must select an area ..."
     kMsgNeverSaved = 20413,
     kMsgDiscardChanges = 20863,
     kMsgSideFileIsImage = 24001,
@@ -173,6 +173,11 @@ enum MessageId : int {
     // Edge and line tracking
     kMsgTrackEnded = 20893, // a result only
     kMsgNoTrackPoints = 20176,
+    // Selection, crop, the clipboard and paste placement
+    kMsgRectBeyondImage = 20969,
+    kMsgClipboardUnavailable = 20186,
+    kMsgPaletteFromItself = 20804,
+    kMsgNotEightBit = 20844,
 };
 
 // Texts that more than one part of the program shows.
@@ -192,4 +197,8 @@ enum TextId : int {
     kTextLoadingHistogram = 20390,
     // Tracking
     kTextLineTracking = 4052,
+    // Standardize Palette's chooser
+    kTextGetPaletteFrom = 3013,
+    kTextApplyPaletteTo = 3014,
+    kTextStandardizeCaption = 3015,
 };
