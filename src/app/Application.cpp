@@ -193,9 +193,18 @@ QObject* CApplication::PasteToNewImage()
 {
     if (!KitClipboardHasImage())
         return nullptr;
-    // The document's paste into a new image is not there yet; nothing is made.
-    ReportError(kMsgInternal);
-    return nullptr;
+    CImageDoc* doc = NewImageDocument(true);
+    if (!doc)
+        return nullptr;
+    if (doc->PasteFromClipboard(0, 0, true, false, 0) != 0) {
+        doc->OnCloseDocument();
+        return nullptr;
+    }
+    if (RecordPasteToNewImage(doc->GetAutomationName()))
+        return nullptr;
+    ShowAndKeepWhileRecording(doc);
+    HandOut(doc, true);
+    return doc->AutomationObject();
 }
 
 QObject* CApplication::Acquire()

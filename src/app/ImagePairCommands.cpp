@@ -1,6 +1,6 @@
-// The application's commands that work on two open images: Image Math, Compare and
-// Clearfield Equalization. Each picks its images by name and calls the Application
-// object, so that what it does is recorded as a macro would do it.
+// The application's commands that work on two open images: Image Math, Compare,
+// Clearfield Equalization and Standardize Palette. Each picks its images by name and works
+// through the methods a macro calls, so that what it does is recorded as a macro would do it.
 #include "Application.h"
 #include "TeskApp.h"
 
@@ -17,6 +17,8 @@
 #include "kit/Kit.h"
 
 #include <QDialog>
+#include <optional>
+#include <utility>
 
 namespace {
 constexpr int kTextCompareFirst = 32790;
@@ -50,6 +52,30 @@ void CTeskApp::RegisterImagePairCommands()
     OnCommand(kCmdImageMath, [this] { OnImageMath(); }, anyImage);
     OnCommand(kCmdImageCompare, [this] { OnImageCompare(); }, anyImage);
     OnCommand(kCmdImageClearfieldEqualize, [this] { OnClearFieldEqualization(); }, anyImage);
+    OnCommand(kCmdImageColorStandardizePalette, [this] { OnStandardizePalette(); },
+              [this](CCmdUI& ui) { ui.Enable(ImageNames().size() >= 2); });
+}
+
+std::optional<std::pair<CImageDoc*, CImageDoc*>> CTeskApp::ChooseImagePair(int captionId, int firstLabelId,
+                                                                           int secondLabelId)
+{
+    CImageChooserDialog chooser(m_mainFrame);
+    if (captionId)
+        chooser.SetCaptionId(captionId);
+    chooser.SetLabelIds(firstLabelId, secondLabelId);
+    const QString items = CImageChooserDialog::ItemList(ImageNames());
+    chooser.SetItems(items, items);
+    if (runModal(chooser) != QDialog::Accepted)
+        return std::nullopt;
+    return std::pair{qobject_cast<CImageDoc*>(FindImageDocByName(chooser.FirstChoice())),
+                     qobject_cast<CImageDoc*>(FindImageDocByName(chooser.SecondChoice()))};
+}
+
+void CTeskApp::OnStandardizePalette()
+{
+    const auto chosen = ChooseImagePair(kTextStandardizeCaption, kTextGetPaletteFrom, kTextApplyPaletteTo);
+    if (chosen && chosen->second)
+        chosen->second->StandardizePalette(chosen->first);
 }
 
 void CTeskApp::OnImageMath()
@@ -68,14 +94,11 @@ void CTeskApp::OnImageMath()
 
 void CTeskApp::OnImageCompare()
 {
-    CImageChooserDialog chooser(m_mainFrame);
-    chooser.SetLabelIds(kTextCompareFirst, kTextCompareSecond);
-    const QString items = CImageChooserDialog::ItemList(ImageNames());
-    chooser.SetItems(items, items);
-    if (runModal(chooser) != QDialog::Accepted)
+    const auto chosen = ChooseImagePair(0, kTextCompareFirst, kTextCompareSecond);
+    if (!chosen)
         return;
-    QObject* first = automationOf(FindImageDocByName(chooser.FirstChoice()));
-    QObject* second = automationOf(FindImageDocByName(chooser.SecondChoice()));
+    QObject* first = automationOf(chosen->first);
+    QObject* second = automationOf(chosen->second);
     int differing = 0;
     const int rc = CApplication::Instance().Compare(first, second, differing);
     if (rc == 0)
@@ -89,15 +112,10 @@ void CTeskApp::OnImageCompare()
 
 void CTeskApp::OnClearFieldEqualization()
 {
-    CImageChooserDialog chooser(m_mainFrame);
-    chooser.SetCaptionId(kTextClearFieldCaption);
-    chooser.SetLabelIds(kTextClearFieldImage, kTextClearFieldField);
-    const QString items = CImageChooserDialog::ItemList(ImageNames());
-    chooser.SetItems(items, items);
-    if (runModal(chooser) != QDialog::Accepted)
+    const auto chosen = ChooseImagePair(kTextClearFieldCaption, kTextClearFieldImage, kTextClearFieldField);
+    if (!chosen)
         return;
-    auto* image = qobject_cast<CImageDoc*>(FindImageDocByName(chooser.FirstChoice()));
-    auto* field = qobject_cast<CImageDoc*>(FindImageDocByName(chooser.SecondChoice()));
+    auto [image, field] = *chosen;
     if (image && field &&
         (image->GetBitsPerPixel() != kClearFieldBitsPerPixel || field->GetBitsPerPixel() != kClearFieldBitsPerPixel)) {
         if (!AskYesNoId(kMsgClearFieldConvert))

@@ -43,6 +43,7 @@
 #include "image/ImageDoc.h"
 #include "image/ImageView.h"
 #include "image/OverlayMouseModes.h"
+#include "image/Paster.h"
 #include "image/TrackingMode.h"
 #include "kit/KitAcquire.h"
 #include "kit/KitDlg.h"
@@ -175,6 +176,7 @@ void CTeskApp::RegisterTemplates()
     m_docs.AddTemplate(kGraphTemplate, QString());
     CImageView::RegisterTemplate(ImageTemplate());
     InstallOverlayMouseModes();
+    InstallPastePlacement();
     CAnnotations::Install();
     InstallTrackingMouseMode();
     RegisterWorksheetTemplate(*WorksheetTemplate(), CWorksheetView::Create);

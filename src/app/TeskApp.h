@@ -11,11 +11,14 @@
 #include <QPointer>
 #include <QStringList>
 #include <functional>
+#include <optional>
+#include <utility>
 #include <memory>
 
 class CAutomationServer;
 class CDocTemplate;
 class CDocument;
+class CImageDoc;
 class CMacroDocument;
 class CWidgetPrompter;
 class QComboBox;
@@ -163,6 +166,10 @@ private:
     void OnImageMath();
     void OnImageCompare();
     void OnClearFieldEqualization();
+    void OnStandardizePalette();
+    // The two-list image chooser (no caption id: its own); nothing when cancelled, else the
+    // images of the two names (nullptr for a name that is no open image).
+    std::optional<std::pair<CImageDoc*, CImageDoc*>> ChooseImagePair(int captionId, int firstLabelId, int secondLabelId);
     void InstallStateHooks();
     void OnFileOpenWorksheet();
     void OpenMacroDialog(bool run);

@@ -82,7 +82,7 @@ enum MessageId : int {
     kMsgImageInUse = 11006,
     kMsgZeroClearField = 20053,
     kMsgNothingToUndo = 20177,
-    kMsgNoSelectionShown = 20351, // a result only
+    kMsgNoSelectionShown = 20351, // "You must select an area ..."
     kMsgNeverSaved = 20413,
     kMsgDiscardChanges = 20863,
     kMsgSideFileIsImage = 24001,
@@ -179,6 +179,11 @@ enum MessageId : int {
     kMsgConvertForPreview = 2048, // a question
     kMsgNeedColorImage = 20980,
     kMsgOverwriteOverlay = 20877, // a question
+    // Selection, crop, the clipboard and paste placement
+    kMsgRectBeyondImage = 20969,
+    kMsgClipboardUnavailable = 20186,
+    kMsgPaletteFromItself = 20804,
+    kMsgNotEightBit = 20844,
 };
 
 // Texts that more than one part of the program shows.
@@ -203,4 +208,8 @@ enum TextId : int {
     kTextIntensity = 20464,
     kTextCancel = 4047,
     kTextAddImagePoints = 20012,
+    // Standardize Palette's chooser
+    kTextGetPaletteFrom = 3013,
+    kTextApplyPaletteTo = 3014,
+    kTextStandardizeCaption = 3015,
 };

@@ -553,6 +553,8 @@ int CAnnotations::Crop(const QRect& rect)
     return rc == kit::Ok ? KitAnnMove(m_container.get(), -rect.left(), -rect.top()) : rc;
 }
 
+int CAnnotations::CropLayer(const QRect& rect) { return Report(Crop(rect)); }
+
 int CAnnotations::Splice(const CAnnotations& top, int a, int b, int c, int d)
 {
     if (!m_container || (!HasObjects() && !top.HasObjects()))

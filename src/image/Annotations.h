@@ -64,6 +64,7 @@ public:
     int Rotate(double degrees, int oldWidth, int oldHeight, int newWidth, int newHeight) override;
     int Scale(double xFactor, double yFactor) override;
     int Mirror(bool topBottom, int width, int height) override;
+    int CropLayer(const QRect& rect) override;
     void SetDisplayZoom(int zoom) override;
 
     // Loads the side file; kMsgNoActionTaken (not reported) when there is none.

@@ -2,6 +2,7 @@
 // What the image document asks of its annotation layer. The layer itself is built apart
 // and handed in through CImageDoc::SetAnnotationFactory; without one, an image simply has
 // no annotations and its ".ann" side file is left alone.
+#include <QRect>
 #include <QString>
 
 class CTeskBitmap;
@@ -39,6 +40,8 @@ public:
     virtual int Scale(double xFactor, double yFactor) = 0;
     // topBottom: mirrored top to bottom about the image centre, else left to right.
     virtual int Mirror(bool topBottom, int width, int height) = 0;
+    // Keeps what lies in `rect` (image pixels) and moves it to the origin.
+    virtual int CropLayer(const QRect& /*rect*/) { return 0; }
     // The view's zoom changed (1/256 units).
     virtual void SetDisplayZoom(int zoom) = 0;
 

@@ -9,7 +9,8 @@
 // tables), ImageAutomationClearField.cpp, ImageAutomationAnnotations.cpp,
 // ImageAutomationMeasure.cpp (thresholds, objects, pixels, measuring clicks, calibrated
 // intensities), ImageAutomationCalibration.cpp, ImageAutomationOverlays.cpp (whole planes,
-// drawing and grids, filters, the fill).
+// drawing and grids, filters, the fill), ImageAutomationSelection.cpp (select, crop, the
+// clipboard, the palette).
 #include <QObject>
 #include <QVariant>
 
@@ -63,6 +64,13 @@ public:
     Q_INVOKABLE int Invert();
     Q_INVOKABLE int ChangeColorResolution(int bitsPerPixel, int flags);
     Q_INVOKABLE int RestoreImage();
+    Q_INVOKABLE int Select(int left, int top, int right, int bottom);
+    Q_INVOKABLE int Crop(int left, int top, int right, int bottom);
+    Q_INVOKABLE int Cut(int left, int top, int right, int bottom, bool overlay, int number);
+    Q_INVOKABLE int Copy(int left, int top, int right, int bottom, bool overlay, int number);
+    Q_INVOKABLE int Clear(int left, int top, int right, int bottom, bool overlay, int number);
+    Q_INVOKABLE int Paste(int x, int y, bool overlay, int number);
+    Q_INVOKABLE int StandardizePalette(QObject* other);
     Q_INVOKABLE int Mask(int overlay);
     Q_INVOKABLE int ViewOverlay(int overlay);
     Q_INVOKABLE int HideOverlay(int overlay);

@@ -675,6 +675,7 @@ void CImageDoc::RegisterCommands()
     RegisterClearFieldCommands();
     RegisterIntensityCommands();
     RegisterLookupTableCommands();
+    RegisterSelectionCommands();
     OnCommand(kCmdFileClose, [this] {
         if (!CloseRefused(true) && SaveModified())
             OnCloseDocument();

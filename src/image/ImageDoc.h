@@ -5,6 +5,7 @@
 #include "DocAnnotations.h"
 
 #include "analysis/Calibration.h"
+#include "core/GeneralUtilities.h"
 #include "analysis/ObjectMap.h"
 #include "framework/DocTemplate.h"
 #include "framework/TeskDocument.h"
@@ -264,6 +265,24 @@ public:
     static KitColorRef GetOverlayColor(int plane);
     int ApplyLookupTable(int kind, int cycles, const QString& red, const QString& green, const QString& blue);
 
+    // Selection, crop and the clipboard (ImageDocSelection.cpp); each 0 or a message id.
+    // Rectangles are inclusive image pixels, corners in either order; `number` is 1..5.
+    int Select(int left, int top, int right, int bottom);
+    int Crop(int left, int top, int right, int bottom);
+    int Cut(int left, int top, int right, int bottom, bool overlay, int number);
+    int Copy(int left, int top, int right, int bottom, bool overlay, int number);
+    int Clear(int left, int top, int right, int bottom, bool overlay, int number);
+    // operation 0 cut, 1 copy, 2 clear; plane 0..4. Without `record` it neither records nor
+    // opens a frame of its own, for callers that run inside theirs.
+    int CutCopyClear(int left, int top, int right, int bottom, int operation, bool overlay, int plane, bool record);
+    int Paste(int x, int y, bool overlay, int number);
+    int PasteFromClipboard(int x, int y, bool newImage, bool overlay, int plane);
+    int StandardizePalette(CImageDoc* other);
+    // The view's selection when there is one, else the whole image.
+    UtilRect GetSelectionRect() const;
+    bool HasSelection() const;
+    UtilRect GetSelection() const;
+
     // Menu commands.
     int OnRestore();
     int OnRotateAnyAngle();
@@ -286,6 +305,7 @@ private:
     int OnPseudoClearFieldCommand();
     void RegisterIntensityCommands();
     void RegisterLookupTableCommands();
+    void RegisterSelectionCommands();
     // One filter application: `iterations` kit calls under a cancellable progress scope.
     int RunFilter(int iterations, const std::function<int(KitBitmap*)>& kitCall);
     // A colour operation's frame; `updateFirst` refreshes the views before the result.

@@ -423,6 +423,8 @@ void CImageView::ClearSelection() { m_selection.Clear(); }
 int CImageView::CursorIdForMode(int mode, int windowSize, int windowShape)
 {
     switch (mode) {
+    case 1:
+        return 158;
     case 2:
         return 177;
     case 3: {
@@ -449,6 +451,9 @@ QCursor CImageView::CursorForId(int id)
 {
     if (id == 0)
         return QCursor(Qt::ArrowCursor);
+    // Paste placement: the desktop's own cursor for moving a thing.
+    if (id == 158)
+        return QCursor(Qt::SizeAllCursor);
     constexpr int side = 32, c = 15;
     QPixmap pm(side, side);
     pm.fill(Qt::transparent);

@@ -114,6 +114,9 @@ public:
     void UpdateCursor() override;
     bool ImagePointUnderCursor(QPoint* imagePoint) const override;
     void CenterOnImagePoint(const QPoint& imagePoint) override;
+    bool IsSelectionActive() const override { return m_selection.IsActive(); }
+    UtilRect GetSelectionRect() const override { return m_selection.GetRect(); }
+    void SetSelectionRect(const UtilRect& r) override { m_selection.SetRect(r.left, r.top, r.right, r.bottom); }
 
     void OnInitialUpdate() override;
     void OnUpdate(int hint);

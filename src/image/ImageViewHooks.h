@@ -1,6 +1,8 @@
 #pragma once
 // What the image document asks of its first image view. The view implements it beside
 // CView; a document without such a view (hidden, headless) skips these steps.
+#include "core/GeneralUtilities.h"
+
 #include <QPoint>
 
 class CImageViewHooks {
@@ -21,4 +23,10 @@ public:
     // Prints on the program's printer without the print dialog, and records "Print"; 0 or the
     // reported message id.
     virtual int PrintFromAutomation() = 0;
+
+    // The selection dragged on the image: image pixels, inclusive, as stored. A view
+    // without one has none.
+    virtual bool IsSelectionActive() const { return false; }
+    virtual UtilRect GetSelectionRect() const { return {}; }
+    virtual void SetSelectionRect(const UtilRect&) {}
 };

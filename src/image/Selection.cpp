@@ -97,7 +97,12 @@ bool CSelection::Step()
 void CSelection::OnLButtonUp(const CViewMouse&)
 {
     m_autoScroll.stop();
+    const bool wasDragging = m_bDragging;
     m_bDragging = false;
+    if (!wasDragging || !m_pView)
+        return;
+    if (CImageDoc* doc = m_pView->GetDocument())
+        doc->Select(m_rect.left, m_rect.top, m_rect.right, m_rect.bottom);
 }
 
 void CSelection::Abandon()
@@ -165,11 +170,15 @@ void CSelection::PaintMarks(QPainter& painter, const QRect& clip)
 {
     if (!m_bFrameShown || !IsActive())
         return;
-    const QRect f = FrameRect();
+    PaintFrame(painter, FrameRect(), clip);
+}
+
+void CSelection::PaintFrame(QPainter& painter, const QRect& f, const QRect& clip)
+{
     if (f.isEmpty() || !clip.intersects(f.adjusted(-1, -1, 1, 1)))
         return;
-    // Dotted one-pixel bars that invert what lies under them, so they show on any image;
-    // each pixel once, or the inversion would cancel itself at the corners.
+    // Dotted bars that invert, so they show on any image; each pixel once, or the
+    // inversion would cancel itself at the corners.
     const QRegion outline = QRegion(f) - QRegion(f.adjusted(1, 1, -1, -1));
     painter.save();
     painter.setCompositionMode(QPainter::RasterOp_SourceXorDestination);

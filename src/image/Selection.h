@@ -42,6 +42,8 @@ public:
     int Hide();
     // The frame's outer rectangle in client pixels (inclusive); empty for one pixel.
     QRect FrameRect() const;
+    // One-pixel dotted bars along the inside of `frame` that invert what lies under them.
+    static void PaintFrame(QPainter& painter, const QRect& frame, const QRect& clip);
 
 private:
     void StartAt(const QPoint& image);

@@ -376,6 +376,12 @@ int KitCopyBitmapRect(KitBitmap* destination, const KitBitmap* source, int left,
         std::uint8_t* d = part.row(y);
         if (bpp >= 8) {
             std::memcpy(d, s + std::size_t(left) * std::size_t(bpp / 8), std::size_t(width) * std::size_t(bpp / 8));
+        } else if (std::int64_t(left) * bpp % 8 == 0) {
+            // Whole bytes; the bits past the last pixel stay clear, as in a fresh row.
+            const std::size_t bits = std::size_t(width) * std::size_t(bpp);
+            std::memcpy(d, s + std::size_t(left) * std::size_t(bpp) / 8, (bits + 7) / 8);
+            if (bits % 8)
+                d[bits / 8] &= std::uint8_t(0xFF << (8 - bits % 8));
         } else {
             for (int x = 0; x < width; ++x)
                 writeRaw(d, x, bpp, readRaw(s, left + x, bpp));

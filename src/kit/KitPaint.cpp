@@ -464,6 +464,13 @@ int KitCopyToClipboard(const KitBitmap* b)
         image.setColorTable(table);
         for (int y = 0; y < b->height; ++y)
             std::memcpy(image.scanLine(y), b->row(y), std::min<std::size_t>(std::size_t(image.bytesPerLine()), std::size_t(b->bytesPerLine)));
+    } else if (b->bitsPerPixel == 16 && b->gray) {
+        // Deep grey travels as its raw words, so that a paste gives the same values back.
+        image = QImage(b->width, b->height, QImage::Format_Grayscale16);
+        if (image.isNull())
+            return ErrMemory;
+        for (int y = 0; y < b->height; ++y)
+            std::memcpy(image.scanLine(y), b->row(y), std::size_t(b->width) * 2);
     } else {
         rc = KitConvertToDDB(b, &image);
         if (rc != Ok)

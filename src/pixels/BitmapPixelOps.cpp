@@ -71,7 +71,9 @@ int BitmapPasteFromClipboard(CTeskBitmap& bitmap, int x, int y)
         if (KitGetPalette(rec, 0, 2, two) == kit::Ok)
             KitSetPalette(temp.Record(), 0, 2, two);
     }
-    if (temp.BitsPerPixel() != depth || depth <= 8) {
+    // Deep grey words share one 16-bit scale whatever their significant bits.
+    const bool bothDeep = temp.IsDeepGray() && bitmap.IsDeepGray();
+    if (!bothDeep && (temp.BitsPerPixel() != depth || depth <= 8)) {
         int rc;
         if (depth <= 8) {
             const std::vector<KitRgbQuad> palette = paletteOf(bitmap);

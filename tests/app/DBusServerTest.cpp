@@ -850,3 +850,34 @@ TEST_F(DBusServerTest, TrackingOverTheBusMarksThePathAndRefusesABadOverlay)
     EXPECT_EQ(bad.errorName(), CAutomationServer::kErrorName);
     EXPECT_TRUE(bad.errorMessage().startsWith("2040: ")) << bad.errorMessage().toStdString();
 }
+
+TEST_F(DBusServerTest, SelectionCropAndTheClipboardWorkOverTheBus)
+{
+    const QString pa = PathOf(App("OpenImage", {WritePng(dir, "c1.png", 30, 20)}));
+    const QString image = QStringLiteral("Velmora.Image");
+    auto call = [&](const QString& path, const QString& member, const QVariantList& args) {
+        const QDBusMessage r = Call(client, path, image, member, args);
+        EXPECT_EQ(r.type(), QDBusMessage::ReplyMessage) << member.toStdString() << ": " << r.errorMessage().toStdString();
+        return r.arguments().value(0).toInt();
+    };
+    EXPECT_EQ(call(pa, "Select", {1, 1, 5, 5}), 0);
+    EXPECT_EQ(call(pa, "Copy", {0, 0, 9, 4, false, 1}), 0);
+    const QDBusMessage made = App("PasteToNewImage");
+    ASSERT_EQ(made.type(), QDBusMessage::ReplyMessage) << made.errorMessage().toStdString();
+    const QString pasted = PathOf(made);
+    ASSERT_TRUE(pasted.startsWith("/Image/")) << pasted.toStdString();
+    const QDBusMessage width = Call(client, pasted, "org.freedesktop.DBus.Properties", "Get", {image, "Width"});
+    EXPECT_EQ(width.arguments().value(0).value<QDBusVariant>().variant().toInt(), 10);
+    EXPECT_EQ(call(pasted, "Paste", {-5, 2, false, 1}), 0);
+    EXPECT_EQ(call(pa, "Crop", {2, 3, 21, 15}), 0);
+    EXPECT_EQ(call(pa, "Clear", {0, 0, 3, 3, false, 1}), 0);
+    EXPECT_EQ(call(pa, "Cut", {0, 0, 3, 3, false, 1}), 0);
+    const QDBusMessage beyond = Call(client, pa, image, "Cut", {0, 0, 20, 3, false, 1});
+    EXPECT_TRUE(beyond.errorMessage().startsWith("20969: ")) << beyond.errorMessage().toStdString();
+    const QDBusMessage self = Call(client, pa, image, "StandardizePalette", {Path(pa)});
+    EXPECT_TRUE(self.errorMessage().startsWith("20804: ")) << self.errorMessage().toStdString();
+    auto* doc = qobject_cast<CImageDoc*>(app->FindOpenDocument(dir + "/c1.png"));
+    ASSERT_TRUE(doc);
+    EXPECT_EQ(doc->GetWidth(), 20);
+    EXPECT_EQ(doc->GetHeight(), 13);
+}

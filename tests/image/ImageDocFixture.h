@@ -148,6 +148,15 @@ public:
         return failTransform;
     }
     void SetDisplayZoom(int z) override { zoom = z; }
+    int CropLayer(const QRect& r) override
+    {
+        std::vector<Mark> kept;
+        for (const Mark& m : marks)
+            if (r.contains(int(m.x), int(m.y)))
+                kept.push_back({m.x - r.left(), m.y - r.top()});
+        marks = kept;
+        return failTransform;
+    }
 
     std::vector<Mark> marks, undo;
     bool hasUndo = false, modified = false, changed = false;

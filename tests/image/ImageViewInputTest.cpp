@@ -87,11 +87,15 @@ TEST_F(ImageViewInputTest, DragSelectsFromTheAnchorHeldInsideTheImage)
     const UtilRect r = sel.GetRect();
     EXPECT_EQ((std::array{r.left, r.top, r.right, r.bottom}), (std::array{10, 15, 30, 20}));
 
-    // Shift stretches the same selection from its anchor.
+    // Shift stretches the same selection from its anchor; the release hands it to the
+    // document, which keeps it normalised.
     QTest::mousePress(vp, Qt::LeftButton, Qt::ShiftModifier, QPoint(4, 4));
+    const UtilRect d = sel.GetRect();
+    EXPECT_EQ((std::array{d.left, d.top, d.right, d.bottom}), (std::array{10, 15, 2, 2}));
     QTest::mouseRelease(vp, Qt::LeftButton, Qt::ShiftModifier, QPoint(4, 4));
     const UtilRect s = sel.GetRect();
-    EXPECT_EQ((std::array{s.left, s.top, s.right, s.bottom}), (std::array{10, 15, 2, 2}));
+    EXPECT_EQ((std::array{s.left, s.top, s.right, s.bottom}), (std::array{2, 2, 10, 15}));
+    EXPECT_EQ(sel.Anchor(), QPoint(10, 15));
 
     // A plain click is one pixel: no selection. Points outside are held at the edge.
     QTest::mouseClick(vp, Qt::LeftButton, Qt::NoModifier, QPoint(8, 8));
@@ -102,7 +106,7 @@ TEST_F(ImageViewInputTest, DragSelectsFromTheAnchorHeldInsideTheImage)
     QTest::mouseMove(vp, QPoint(-40, 250));
     QTest::mouseRelease(vp, Qt::LeftButton, Qt::NoModifier, QPoint(-40, 250));
     const UtilRect h = sel.GetRect();
-    EXPECT_EQ(h.right, 0);
+    EXPECT_EQ(h.left, 0);
     EXPECT_GE(h.bottom, 0);
     EXPECT_LT(h.bottom, 80);
 

@@ -482,3 +482,26 @@ TEST(KernelBitmap, VersionInfo)
 }
 
 } // namespace
+
+TEST(KernelBitmap, CopyRectAtWholeByteOffsetsKeepsBitsAndClearsThePadding)
+{
+    struct Case {
+        int bpp, left, width;
+    } cases[] = {{1, 8, 11}, {1, 16, 8}, {1, 0, 21}, {4, 2, 5}, {4, 4, 6}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.bpp << " bits from " << c.left << ", " << c.width << " wide");
+        KitBitmap src = make(29, 3, c.bpp);
+        const std::uint32_t mask = (1u << c.bpp) - 1;
+        paintRaw(src, [&](int x, int y) { return std::uint32_t(x * 5 + y * 3 + 1) & mask; });
+        KitBitmap part;
+        ASSERT_EQ(KitCopyBitmapRect(&part, &src, c.left, 1, c.width, 2), kit::Ok);
+        for (int y = 0; y < 2; ++y) {
+            for (int x = 0; x < c.width; ++x)
+                ASSERT_EQ(at(part, x, y), at(src, x + c.left, y + 1)) << x << "," << y;
+            const int bits = c.width * c.bpp;
+            if (bits % 8) {
+                EXPECT_EQ(part.row(y)[bits / 8] & (0xFF >> (bits % 8)), 0);
+            }
+        }
+    }
+}
