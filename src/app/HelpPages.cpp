@@ -364,8 +364,8 @@ const QHash<int, QString>& explanations()
                                "\"/\") must be followed by the macro file they name, for example <code>tesk "
                                "-RunMacro /home/me/macros/count.bas</code>. The program started without a macro.")},
         {15009, QStringLiteral("A macro file named after <code>-LoadMacro</code> or <code>-RunMacro</code> does not "
-                               "exist. Check the path (it is taken relative to the folder the program was started "
-                               "in); the program started without the macro.")},
+                               "exist. Check the path and start the program again; this time it started without "
+                               "the macro.")},
     };
     return e;
 }

@@ -9,6 +9,7 @@
 namespace {
 // A help file is small; anything larger is not one of ours.
 constexpr qint64 kMaxFile = 4 * 1024 * 1024;
+constexpr int kTitleWeight = 1000000;
 
 bool readText(const QString& path, QString* text)
 {
@@ -134,7 +135,10 @@ QList<CHelpCatalog::Hit> CHelpCatalog::Search(const QString& query) const
             title = TitleOf(it.key());
         if (title.isEmpty())
             title = it.key();
-        hits.push_back({title, it.key(), count});
+        // A page named after the words is the one looked for, however often others use them.
+        const QString lowerTitle = title.toLower();
+        const bool named = std::all_of(words.begin(), words.end(), [&](const QString& w) { return lowerTitle.contains(w); });
+        hits.push_back({title, it.key(), count + (named ? kTitleWeight : 0)});
     }
     std::sort(hits.begin(), hits.end(), [](const Hit& a, const Hit& b) {
         return a.count != b.count ? a.count > b.count : a.title.compare(b.title, Qt::CaseInsensitive) < 0;

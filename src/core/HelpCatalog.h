@@ -29,7 +29,7 @@ public:
     struct Hit {
         QString title;
         QString page;
-        int count = 0; // how often the words occur on the page
+        int count = 0; // how often the words occur on the page, more when its title has them all
     };
 
     // Reads the two lists of `folder`; false when the contents cannot be read. Bad lines are

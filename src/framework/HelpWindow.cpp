@@ -60,26 +60,16 @@ CHelpWindow* CHelpWindow::Open(QWidget* owner)
     QWidget* parent = modal ? modal : owner;
     if (!current()) {
         current() = new CHelpWindow(parent);
-    } else if (current()->parentWidget() != parent) {
-        const bool shown = current()->isVisible();
-        const QRect place = current()->geometry();
-        current()->setParent(parent, Qt::Window);
-        current()->setGeometry(place);
-        current()->setVisible(shown);
+    } else {
+        current()->moveUnder(parent);
     }
     static QPointer<QDialog> watched;
     if (auto* dialog = qobject_cast<QDialog*>(modal); dialog && dialog != watched) {
         watched = dialog;
         QPointer<QWidget> back = owner;
         QObject::connect(dialog, &QDialog::finished, current(), [dialog, back] {
-            CHelpWindow* w = current();
-            if (!w || w->parentWidget() != dialog)
-                return;
-            const bool shown = w->isVisible();
-            const QRect place = w->geometry();
-            w->setParent(back, Qt::Window);
-            w->setGeometry(place);
-            w->setVisible(shown);
+            if (CHelpWindow* w = current(); w && w->parentWidget() == dialog)
+                w->moveUnder(back);
         });
     }
     current()->load();
@@ -156,7 +146,7 @@ CHelpWindow::CHelpWindow(QWidget* owner) : QWidget(owner, Qt::Window)
     split->addWidget(m_tabs);
     split->addWidget(m_browser);
     split->setStretchFactor(1, 1);
-    split->setSizes({260, 640});
+    split->setSizes({320, 600});
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(buttons);
@@ -165,6 +155,18 @@ CHelpWindow::CHelpWindow(QWidget* owner) : QWidget(owner, Qt::Window)
 
     auto* close = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     connect(close, &QShortcut::activated, this, &QWidget::close);
+}
+
+void CHelpWindow::moveUnder(QWidget* parent)
+{
+    if (parentWidget() == parent)
+        return;
+    // A new parent hides a window; it stays where it was, as it was.
+    const bool shown = isVisible();
+    const QRect place = geometry();
+    setParent(parent, Qt::Window);
+    setGeometry(place);
+    setVisible(shown);
 }
 
 void CHelpWindow::load()
@@ -256,6 +258,7 @@ void CHelpWindow::search()
     const QList<CHelpCatalog::Hit> hits = m_catalog.Search(m_query->text());
     for (const CHelpCatalog::Hit& h : hits) {
         auto* item = new QListWidgetItem(h.title, m_hits);
+        item->setToolTip(h.title);
         item->setData(kPageRole, h.page);
     }
     m_hitCount->setText(hits.isEmpty() ? StringTable::Get(kTextNothingFound)

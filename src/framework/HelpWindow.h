@@ -40,6 +40,7 @@ public:
 private:
     explicit CHelpWindow(QWidget* owner);
     void load();
+    void moveUnder(QWidget* parent);
     void search();
     void raiseWindow();
     void selectInContents(const QString& page);

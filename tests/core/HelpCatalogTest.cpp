@@ -79,4 +79,9 @@ TEST(HelpCatalog, SearchFindsPagesHoldingEveryWord)
         EXPECT_EQ(pages, k.pages) << k.query;
     }
     EXPECT_EQ(c.Search("loop").front().title, "The Basic language");
+    // A page whose title holds every word comes first, however often others use them.
+    testsupport::writeFile(c.Folder() + "loops.html", "<html><head><title>Loop</title></head><body>x</body></html>");
+    CHelpCatalog again;
+    ASSERT_TRUE(again.Load(c.Folder()));
+    EXPECT_EQ(again.Search("loop").front().page, "loops.html");
 }

@@ -140,6 +140,15 @@ void CalibrationSeeds()
     Put("analysis_calibration", "legacy.cal", legacy);
 }
 
+void HelpSeeds()
+{
+    Put("core_help", "catalogue.bin",
+        QByteArray("0\tStart\tpage.html\n1\tLoops\tpage.html#loops\nbad\n") + QByteArray(1, '\0') +
+            "11005\tpage.html#m\nx\tpage.html\n" + QByteArray(1, '\0') +
+            "<html><head><title>A &amp; B</title><style>p{}</style></head><body><a name=\"loops\"></a>"
+            "<p>For loops &lt;end&gt;</p></body></html>" + QByteArray(1, '\0') + "loop end");
+}
+
 void IniSeeds()
 {
     Put("core_ini", "errorlog.ini",
@@ -197,6 +206,7 @@ int main(int argc, char** argv)
     FnwSeeds();
     CalibrationSeeds();
     IniSeeds();
+    HelpSeeds();
     BasicSeeds();
     return 0;
 }
