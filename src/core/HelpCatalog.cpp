@@ -50,9 +50,10 @@ bool CHelpCatalog::Load(const QString& folder)
         const QStringList f = line.split(QLatin1Char('\t'));
         bool ok = false;
         const int level = f.value(0).toInt(&ok);
-        if (f.size() != 3 || !ok || level < 0 || f[1].isEmpty() || f[2].isEmpty())
+        const QString title = f.value(1).trimmed(), page = f.value(2).trimmed();
+        if (f.size() != 3 || !ok || level < 0 || title.isEmpty() || page.isEmpty())
             continue;
-        m_contents.push_back({level, f[1], f[2].trimmed()});
+        m_contents.push_back({level, title, page});
     }
     if (readText(m_folder + kContextsFile, &text)) {
         for (const QString& line : text.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {

@@ -12,6 +12,7 @@ QString helpFolder()
     testsupport::writeFile(dir + "/contents.txt", "0\tStart\tindex.html\n"
                                                   "1\tThe Basic language\tbasic.html\n"
                                                   "not a line\n"
+                                                  "1\tNo page\t  \r\n"
                                                   "2\tLoops\tbasic.html#loops\n"
                                                   "0\tMessages\tmessages.html\n");
     testsupport::writeFile(dir + "/contexts.txt", "11005\tmessages.html#m11005\n"
