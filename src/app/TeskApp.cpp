@@ -18,6 +18,7 @@
 #include "core/OptionTable.h"
 #include "core/Paths.h"
 #include "core/Prompter.h"
+#include "core/KitErrors.h"
 #include "core/Recorder.h"
 #include "core/Settings.h"
 #include "core/SiblingProducts.h"
@@ -25,6 +26,8 @@
 #include "framework/ChildFrame.h"
 #include "framework/CommandIds.h"
 #include "framework/CommandRouter.h"
+#include "framework/ContextHelp.h"
+#include "framework/HelpWindow.h"
 #include "framework/CommandTable.h"
 #include "framework/DocTemplate.h"
 #include "framework/Document.h"
@@ -154,6 +157,7 @@ CTeskApp::~CTeskApp()
     m_server.reset();
     UnregisterAutomationProgIds();
     SetDefaultPrompter(nullptr);
+    SetHelpHandler({});
     SetMainWindowVisibleQuery({});
     CRecorder::Instance().SetHooks({});
     MacroState::Hooks hooks = MacroState::GetHooks();
@@ -199,6 +203,7 @@ bool CTeskApp::InitInstance(const QStringList& args)
     // The kit's dialogs open the program's help; its source dialog is the kit's own.
     KitSetHelpCallback(KitDialogHelp);
     KitTwainSetSourceChooser(KitDlgSelectSource);
+    SetHelpHandler([this](int context) { ShowHelp(context); });
 
     CheckFirstRun();
     OptionTable::DefineOptions();
@@ -803,6 +808,46 @@ void CTeskApp::OnHelpTipOfTheDay()
     tip.exec();
 }
 
+void CTeskApp::OnFileSelectSource()
+{
+    // A cancel ends it silently; a scanner system that cannot list its devices says why,
+    // rather than leaving the user with no answer at all.
+    if (const int rc = KitTwainSelectSourceDialog(m_mainFrame); rc != kit::Ok) {
+        if (rc != kit::ErrDialogCancelled && rc != kit::ErrUserCancel)
+            ReportKitError(rc);
+        return;
+    }
+    KitTwainSource source;
+    if (const int rc = KitTwainGetSource(source); rc != kit::Ok) {
+        ReportKitError(rc);
+        return;
+    }
+    if (const int rc = KitTwainSetSource(m_mainFrame, source, 0x20); rc != kit::Ok) {
+        ReportKitError(rc);
+        return;
+    }
+    RecordCallStr("App", "SelectTwainSource", QString::fromStdString(source.name));
+}
+
+void CTeskApp::ShowHelp(int context)
+{
+    CHelpWindow* help = CHelpWindow::Open(m_mainFrame);
+    if (context == 0)
+        help->ShowContents();
+    else
+        help->ShowContext(context);
+}
+
+void CTeskApp::OnHelpCurrentTask()
+{
+    // The task at hand is the active window's: a macro window's is the editor.
+    CDocument* doc = m_mainFrame ? m_mainFrame->GetActiveDocument() : nullptr;
+    if (doc && doc->GetDocTemplate() == MacroTemplate())
+        ShowHelp(CContextHelp::CommandContext(kCmdHelpMacroEditor));
+    else
+        ShowHelp(0);
+}
+
 void CTeskApp::OnAppAbout()
 {
     CAboutDialog dlg(m_mainFrame);
@@ -897,6 +942,20 @@ void CTeskApp::RegisterCommands()
     OnCommand(kCmdMacroEnd, [this] { OnMacroEnd(); }, [this](CCmdUI& ui) { ui.Enable(IsMacroRunning()); });
     OnCommand(kCmdHelpAbout, [this] { OnAppAbout(); });
     OnCommand(kCmdHelpTipOfTheDay, [this] { OnHelpTipOfTheDay(); });
+    OnCommand(kCmdFileSelectSource, [this] { OnFileSelectSource(); });
+    OnCommand(kCmdMeasurementsShiftColumnsLeft, [] {
+        if (CApplication::Instance().ShiftColumnAssignmentsLeft() == 0)
+            RecordCall("App", "ShiftColumnAssignmentsLeft");
+    });
+    OnCommand(kCmdMeasurementsShiftColumnsRight, [] {
+        if (CApplication::Instance().ShiftColumnAssignmentsRight() == 0)
+            RecordCall("App", "ShiftColumnAssignmentsRight");
+    });
+    OnCommand(kCmdHelpTopics, [this] { ShowHelp(0); });
+    OnCommand(kCmdHelpSearch, [this] { CHelpWindow::Open(m_mainFrame)->ShowSearch(); });
+    OnCommand(kCmdHelpBasicLanguage, [this] { ShowHelp(CContextHelp::CommandContext(kCmdHelpBasicLanguage)); });
+    OnCommand(kCmdHelpMacroEditor, [this] { ShowHelp(CContextHelp::CommandContext(kCmdHelpMacroEditor)); });
+    OnCommand(kCmdHelpCurrentTask, [this] { OnHelpCurrentTask(); });
     OnCommand(kCmdToolsOptions, [] { OpenOptionsSheet(-1); });
     CPlotView::OptionsSheetOpener() = OpenOptionsSheet;
     OnCommand(kCmdToolsRunCorvane, [] { SiblingProducts::RunCorvane(CIniClassesRoot()); });

@@ -126,6 +126,10 @@ public:
     // user switched tips off at start-up.
     void ShowTipAtStartup();
     void OnHelpTipOfTheDay();
+    // The help window at a context's topic; 0 opens the contents.
+    void ShowHelp(int context);
+    void OnHelpCurrentTask();
+    void OnFileSelectSource();
 
     // The splash and the start-up tip; the program turns them on, tests of other things
     // leave them off.

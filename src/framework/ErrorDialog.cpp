@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QShortcut>
 #include <QStyle>
 #include <QVBoxLayout>
 
@@ -24,9 +25,11 @@ CErrorDialog::CErrorDialog(QWidget* parent) : QDialog(parent)
     auto* ok = new QPushButton("OK", this);
     ok->setDefault(true);
     m_explain = new QPushButton("&Explain Further...", this);
-    m_explain->setVisible(false); // nothing shows it
+    m_explain->setVisible(false); // only a message with a help topic shows it
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
     connect(m_explain, &QPushButton::clicked, this, &CErrorDialog::OnExplainFurther);
+    auto* f1 = new QShortcut(QKeySequence(Qt::Key_F1), this);
+    connect(f1, &QShortcut::activated, this, &CErrorDialog::OnExplainFurther);
 
     auto* top = new QHBoxLayout;
     top->addWidget(m_icon, 0, Qt::AlignTop);
@@ -47,6 +50,8 @@ void CErrorDialog::Setup(const QString& caption, const QString& text, int messag
     m_text->setPlainText(text);
     m_messageId = messageId;
     m_helpFlag = helpFlag;
+    // The message's topic is its only help, so the button appears only where there is one.
+    m_explain->setVisible(helpFlag && HasHelpHandler());
     const auto pix = iconId == kIconInformation ? QStyle::SP_MessageBoxInformation : QStyle::SP_MessageBoxWarning;
     m_icon->setPixmap(style()->standardIcon(pix).pixmap(32, 32));
 }

@@ -5,7 +5,8 @@ class QLabel;
 class QPlainTextEdit;
 class QPushButton;
 
-// The program's "Error" dialog: an icon, the read-only message text and OK.
+// The program's "Error" dialog: an icon, the read-only message text and OK; F1 and, for a
+// message with a help topic, "Explain Further..." open its help.
 class CErrorDialog : public QDialog {
     Q_OBJECT
 public:
@@ -16,6 +17,7 @@ public:
 
     // "&Explain Further...": the help topic of the message, or kMsgNoMoreHelp.
     void OnExplainFurther();
+    QPushButton* ExplainButton() const { return m_explain; }
 
 private:
     QLabel* m_icon;

@@ -4,6 +4,7 @@
 #include "CommandIds.h"
 #include "CommandRouter.h"
 #include "CommandTable.h"
+#include "ContextHelp.h"
 #include "DocManager.h"
 #include "DocTemplate.h"
 #include "Document.h"
@@ -22,6 +23,7 @@
 #include "core/MessageIds.h"
 #include "core/OptionTable.h"
 #include "core/ProgressThrottle.h"
+#include "core/GeneralUtilities.h"
 #include "core/Prompter.h"
 #include "core/Settings.h"
 #include "core/StringTable.h"
@@ -41,7 +43,6 @@
 #include <QStyle>
 #include <QStyleOptionTitleBar>
 #include <QTimer>
-#include <QWhatsThis>
 
 #include <algorithm>
 
@@ -154,7 +155,8 @@ void CMainFrame::RegisterCommands()
                 x += w->width();
             }
     });
-    OnCommand(kCmdHelpContext, [] { QWhatsThis::enterWhatsThisMode(); });
+    m_contextHelp = new CContextHelp([](int context) { ShowHelpContext(context); }, this);
+    OnCommand(kCmdHelpContext, [this] { m_contextHelp->Begin(); });
     for (const AnnotationTool& t : kAnnotationTools) {
         const int value = t.value;
         OnCommand(t.id,
@@ -229,7 +231,10 @@ void CMainFrame::BuildMenus()
         }
         parent->addAction(m_router->Action(m.id));
     }
-    // Shortcuts must fire (and beep) even while the menus are grey.
+    // Shortcuts must fire (and beep) even while the menus are grey, also those of commands
+    // on no menu (F1, Shift+F1).
+    for (const CommandTable::Accelerator& acc : CommandTable::ExtraAccelerators())
+        m_router->Action(acc.id);
     for (QAction* a : m_router->Actions())
         if (!a->shortcuts().isEmpty())
             addAction(a);

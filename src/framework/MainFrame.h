@@ -17,12 +17,15 @@ class QLabel;
 class QMdiArea;
 class QMenu;
 
-// The program's main window: menus, seven toolbars, status bar and the document windows.
 class QTimer;
+class CContextHelp;
 
+// The program's main window: menus, seven toolbars, status bar and the document windows.
 class CMainFrame : public QMainWindow, public CCmdTarget {
     Q_OBJECT
 public:
+    // Shift+F1's help on the next click, and F1 on a menu item.
+    CContextHelp* ContextHelp() const { return m_contextHelp; }
     // `appCommands` is the last target of the command route.
     explicit CMainFrame(CFrameworkHost* app, CCmdTarget* appCommands = nullptr, QWidget* parent = nullptr);
     ~CMainFrame() override;
@@ -110,6 +113,7 @@ private:
     CFrameworkHost* m_app;
     CCmdTarget* m_appCommands;
     QMdiArea* m_mdi;
+    CContextHelp* m_contextHelp = nullptr;
     CCommandRouter* m_router;
     QList<CQuibToolBar*> m_bars;
     QLabel* m_indicators[3] = {};

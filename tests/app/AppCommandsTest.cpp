@@ -1,4 +1,6 @@
 #include "app/AboutDialog.h"
+#include "app/Application.h"
+#include "framework/ObjectHandles.h"
 #include "core/GeneralUtilities.h"
 #include "core/Recorder.h"
 #include "core/Settings.h"
@@ -520,4 +522,33 @@ TEST_F(AppCommandsTest, PageSetupKeepsTheMarginsThroughTheDialog)
             EXPECT_EQ(Opt(margins[i]), stored[i]) << locale << " " << i;
     }
     QLocale::setDefault(QLocale::c());
+}
+
+TEST_F(ShellTest, ShiftColumnCommandsMoveTheColumnsAndRecordTheirStatement)
+{
+    CRecorder::Instance().StartRecording();
+    ASSERT_TRUE(router->Execute(kCmdMeasurementsShiftColumnsRight));
+    ASSERT_TRUE(prompter.shown.empty());
+    // Left until the block reaches column A: the refusal is shown and not recorded.
+    int lefts = 0;
+    for (; lefts < 300; ++lefts) {
+        ASSERT_TRUE(router->Execute(kCmdMeasurementsShiftColumnsLeft));
+        if (!prompter.shown.empty())
+            break;
+    }
+    EXPECT_GE(lefts, 1);
+    EXPECT_LT(lefts, 300);
+    const QString script = CRecorder::Instance().Script();
+    CRecorder::Instance().SetHooks({});
+    CRecorder::Instance().StopRecording();
+    EXPECT_EQ(script.count("ShiftColumnAssignmentsRight"), 1) << script.toStdString();
+    EXPECT_EQ(script.count("ShiftColumnAssignmentsLeft"), lefts) << script.toStdString();
+}
+
+TEST_F(ShellTest, SelectSourceWithNoScannerSaysSo)
+{
+    // No SANE device answers in the test's configuration folder.
+    qputenv("SANE_CONFIG_DIR", testsupport::freshDir("nosane").toUtf8());
+    ASSERT_TRUE(router->Execute(kCmdFileSelectSource));
+    EXPECT_EQ(prompter.shown.size(), 1u);
 }

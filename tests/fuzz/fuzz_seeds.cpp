@@ -164,6 +164,15 @@ void ThresholdSeeds()
         "SelectionNumber000=1,2\r\nSelectionNumber001=,,,,,,,\r\n");
 }
 
+void HelpSeeds()
+{
+    Put("core_help", "catalogue.bin",
+        QByteArray("0\tStart\tpage.html\n1\tLoops\tpage.html#loops\nbad\n") + QByteArray(1, '\0') +
+            "11005\tpage.html#m\nx\tpage.html\n" + QByteArray(1, '\0') +
+            "<html><head><title>A &amp; B</title><style>p{}</style></head><body><a name=\"loops\"></a>"
+            "<p>For loops &lt;end&gt;</p></body></html>" + QByteArray(1, '\0') + "loop end");
+}
+
 void IniSeeds()
 {
     Put("core_ini", "errorlog.ini",
@@ -222,6 +231,7 @@ int main(int argc, char** argv)
     CalibrationSeeds();
     ThresholdSeeds();
     IniSeeds();
+    HelpSeeds();
     BasicSeeds();
     return 0;
 }

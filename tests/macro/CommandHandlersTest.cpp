@@ -1,0 +1,58 @@
+// Every command of the menus and toolbars is handled somewhere along the command route of
+// some document window, but for those of features the program does not have yet.
+#include "MacroFixture.h"
+
+#include "app/Application.h"
+#include "framework/ChildFrame.h"
+#include "framework/CommandIds.h"
+#include "framework/ObjectHandles.h"
+#include "framework/CommandTable.h"
+#include "framework/Document.h"
+#include "framework/View.h"
+
+#include <set>
+
+namespace {
+// The commands of the features the readme names as not built yet: the threshold dialog,
+// Window Level, the selection's and the planes' clipboard work (Cut, Copy and Clear of the planes, Crop, Splice, Standardize
+// Palette), and Edit's Find, Replace and Again. The User bar's "not available" placeholder
+// never has one.
+const std::set<int> kNotBuilt = {
+    kCmdImageThresholdColor, kCmdImageThresholdIntensity, kCmdImageIntensityWindowLevel,
+    kCmdEditCutOverlay1,   kCmdEditCutOverlay2,   kCmdEditCutOverlay3,   kCmdEditCutOverlay4,
+    kCmdEditCutOverlay5,   kCmdEditCopyOverlay1,  kCmdEditCopyOverlay2,  kCmdEditCopyOverlay3,
+    kCmdEditCopyOverlay4,  kCmdEditCopyOverlay5,  kCmdEditClearOverlay1, kCmdEditClearOverlay2,
+    kCmdEditClearOverlay3, kCmdEditClearOverlay4, kCmdEditClearOverlay5, kCmdImageCrop,
+    kCmdImageSplice,       kCmdImageColorStandardizePalette,             kCmdEditFind,
+    kCmdEditReplace,       kCmdEditAgain,         kCmdNotAvailable,
+};
+} // namespace
+
+TEST_F(MacroTest, EveryMenuAndToolbarCommandHasAHandler)
+{
+    CApplication program(CObjectHandles::kMacroHolder);
+    ASSERT_TRUE(program.NewImage());
+    ASSERT_TRUE(program.GetWorksheet());
+    ASSERT_EQ(program.ViewGraph(), 0);
+    ASSERT_TRUE(NewMacro("Sub Main\nEnd Sub\n"));
+    Flush();
+
+    std::vector<const CCmdTarget*> targets = {frame, app.get()};
+    for (CDocument* doc : app->DocManager().Documents()) {
+        targets.push_back(doc);
+        for (CView* view : doc->Views()) {
+            targets.push_back(view);
+            if (view->GetParentFrame())
+                targets.push_back(view->GetParentFrame());
+        }
+    }
+    std::vector<int> grey;
+    for (int id : CommandTable::AllCommandIds()) {
+        bool handled = false;
+        for (const CCmdTarget* t : targets)
+            handled = handled || t->FindCommand(id);
+        if (!handled && !kNotBuilt.count(id))
+            grey.push_back(id);
+    }
+    EXPECT_TRUE(grey.empty()) << ::testing::PrintToString(grey);
+}
