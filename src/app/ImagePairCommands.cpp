@@ -1,5 +1,5 @@
-// The application's commands that work on two open images: Image Math, Compare and
-// Clearfield Equalization. Each picks its images by name and calls the Application
+// The application's commands that work on two open images: Image Math, Compare,
+// Clearfield Equalization and Splice. Each picks its images by name and calls the Application
 // object, so that what it does is recorded as a macro would do it.
 #include "Application.h"
 #include "TeskApp.h"
@@ -14,6 +14,7 @@
 #include "image/CombineDialog.h"
 #include "image/ImageChooserDialog.h"
 #include "image/ImageDoc.h"
+#include "image/SplicePointCollection.h"
 #include "kit/Kit.h"
 
 #include <QDialog>
@@ -50,6 +51,22 @@ void CTeskApp::RegisterImagePairCommands()
     OnCommand(kCmdImageMath, [this] { OnImageMath(); }, anyImage);
     OnCommand(kCmdImageCompare, [this] { OnImageCompare(); }, anyImage);
     OnCommand(kCmdImageClearfieldEqualize, [this] { OnClearFieldEqualization(); }, anyImage);
+    OnCommand(kCmdImageSplice, [this] { OnImageSplice(); }, anyImage);
+}
+
+void CTeskApp::OnImageSplice()
+{
+    CImageChooserDialog chooser(m_mainFrame);
+    chooser.SetCaptionId(kTextSpliceCaption);
+    chooser.SetLabelIds(kTextSpliceTop, kTextSpliceBottom);
+    const QString items = CImageChooserDialog::ItemList(ImageNames());
+    chooser.SetItems(items, items);
+    if (runModal(chooser) != QDialog::Accepted)
+        return;
+    auto* top = qobject_cast<CImageDoc*>(FindImageDocByName(chooser.FirstChoice()));
+    auto* bottom = qobject_cast<CImageDoc*>(FindImageDocByName(chooser.SecondChoice()));
+    if (top && bottom)
+        StartSplicePointCollection(*top, *bottom);
 }
 
 void CTeskApp::OnImageMath()

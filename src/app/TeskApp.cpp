@@ -43,6 +43,9 @@
 #include "image/ImageDoc.h"
 #include "image/ImageView.h"
 #include "image/OverlayMouseModes.h"
+#include "image/CursorReadoutDisplay.h"
+#include "image/KeyboardPointerDialog.h"
+#include "image/SplicePointCollection.h"
 #include "image/TrackingMode.h"
 #include "kit/KitAcquire.h"
 #include "kit/KitDlg.h"
@@ -177,6 +180,8 @@ void CTeskApp::RegisterTemplates()
     InstallOverlayMouseModes();
     CAnnotations::Install();
     InstallTrackingMouseMode();
+    InstallSpliceMode();
+    InstallCursorReadout();
     RegisterWorksheetTemplate(*WorksheetTemplate(), CWorksheetView::Create);
     RegisterPlotTemplate(*GraphTemplate());
 }
@@ -203,6 +208,15 @@ bool CTeskApp::InitInstance(const QStringList& args)
     m_recent.Load();
 
     m_mainFrame = new CMainFrame(this, this);
+    m_mainFrame->toggleKeyboardPointer = [this] {
+        return CKeyboardPointerDialog::Toggle(m_mainFrame, [this]() -> CImageDoc* {
+            // The image the user looks at, else the first one open.
+            if (auto* active = qobject_cast<CImageDoc*>(m_mainFrame ? m_mainFrame->GetActiveImageDoc() : nullptr))
+                return active;
+            return qobject_cast<CImageDoc*>(GetImageDocAt(0));
+        });
+    };
+    m_mainFrame->keyboardPointerOpen = [] { return CKeyboardPointerDialog::Instance() != nullptr; };
     CSplashWindow::SetSplashEnabled(startupScreens && pre.showSplash);
     CSplashWindow::AfterHide() = [this] { ShowTipAtStartup(); };
     CSplashWindow::ShowSplashScreen(m_mainFrame);

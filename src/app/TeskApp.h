@@ -159,6 +159,7 @@ private:
     void RegisterCommands();
     // Image math, Compare and clear-field equalisation (ImagePairCommands.cpp).
     void RegisterImagePairCommands();
+    void OnImageSplice();
     QStringList ImageNames() const;
     void OnImageMath();
     void OnImageCompare();

@@ -173,6 +173,10 @@ enum MessageId : int {
     // Edge and line tracking
     kMsgTrackEnded = 20893, // a result only
     kMsgNoTrackPoints = 20176,
+    // Splicing, cursor readout and the keyboard pointer
+    kMsgSpliceSizeInvalid = 18010,
+    kMsgSpliceWrongWindow = 3016,
+    kMsgPointerNeedsImage = 20596,
 };
 
 // Texts that more than one part of the program shows.
@@ -192,4 +196,17 @@ enum TextId : int {
     kTextLoadingHistogram = 20390,
     // Tracking
     kTextLineTracking = 4052,
+    // Splicing, cursor readout and the keyboard pointer
+    kTextSpliceTopPoint = 20827,
+    kTextSpliceBottomPoint = 20818,
+    kTextSpliceCaption = 20972,
+    kTextSpliceTop = 20970,
+    kTextSpliceBottom = 20971,
+    kTextReadoutOutside = 20249,
+    kTextReadoutXY = 20900,
+    kTextReadoutCalXY = 20125,
+    kTextReadoutRgb = 20791,
+    kTextReadoutUncalIntensity = 20898,
+    kTextReadoutIntensity = 20117,
+    kTextReadoutObject = 20657,
 };

@@ -39,6 +39,10 @@ public:
     virtual int Scale(double xFactor, double yFactor) = 0;
     // topBottom: mirrored top to bottom about the image centre, else left to right.
     virtual int Mirror(bool topBottom, int width, int height) = 0;
+    // After a splice of `top` onto this image at the points (a, b) of the top and (c, d)
+    // of this one: this layer moves to its canvas offset and takes a copy of the top's
+    // layer at the top's offset. The kit code.
+    virtual int Splice(const CDocAnnotations& /*top*/, int /*a*/, int /*b*/, int /*c*/, int /*d*/) { return 1; }
     // The view's zoom changed (1/256 units).
     virtual void SetDisplayZoom(int zoom) = 0;
 

@@ -9,7 +9,7 @@
 // tables), ImageAutomationClearField.cpp, ImageAutomationAnnotations.cpp,
 // ImageAutomationMeasure.cpp (thresholds, objects, pixels, measuring clicks, calibrated
 // intensities), ImageAutomationCalibration.cpp, ImageAutomationOverlays.cpp (whole planes,
-// drawing and grids, filters, the fill).
+// drawing and grids, filters, the fill), ImageAutomationSplice.cpp.
 #include <QObject>
 #include <QVariant>
 
@@ -63,6 +63,7 @@ public:
     Q_INVOKABLE int Invert();
     Q_INVOKABLE int ChangeColorResolution(int bitsPerPixel, int flags);
     Q_INVOKABLE int RestoreImage();
+    Q_INVOKABLE int Splice(QObject* top, int topX, int topY, int bottomX, int bottomY);
     Q_INVOKABLE int Mask(int overlay);
     Q_INVOKABLE int ViewOverlay(int overlay);
     Q_INVOKABLE int HideOverlay(int overlay);
