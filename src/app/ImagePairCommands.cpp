@@ -54,18 +54,25 @@ void CTeskApp::RegisterImagePairCommands()
     OnCommand(kCmdImageSplice, [this] { OnImageSplice(); }, anyImage);
 }
 
-void CTeskApp::OnImageSplice()
+bool CTeskApp::ChooseImagePair(int captionId, int firstLabelId, int secondLabelId, CImageDoc** first,
+                               CImageDoc** second)
 {
     CImageChooserDialog chooser(m_mainFrame);
-    chooser.SetCaptionId(kTextSpliceCaption);
-    chooser.SetLabelIds(kTextSpliceTop, kTextSpliceBottom);
+    chooser.SetCaptionId(captionId);
+    chooser.SetLabelIds(firstLabelId, secondLabelId);
     const QString items = CImageChooserDialog::ItemList(ImageNames());
     chooser.SetItems(items, items);
     if (runModal(chooser) != QDialog::Accepted)
-        return;
-    auto* top = qobject_cast<CImageDoc*>(FindImageDocByName(chooser.FirstChoice()));
-    auto* bottom = qobject_cast<CImageDoc*>(FindImageDocByName(chooser.SecondChoice()));
-    if (top && bottom)
+        return false;
+    *first = qobject_cast<CImageDoc*>(FindImageDocByName(chooser.FirstChoice()));
+    *second = qobject_cast<CImageDoc*>(FindImageDocByName(chooser.SecondChoice()));
+    return true;
+}
+
+void CTeskApp::OnImageSplice()
+{
+    CImageDoc *top = nullptr, *bottom = nullptr;
+    if (ChooseImagePair(kTextSpliceCaption, kTextSpliceTop, kTextSpliceBottom, &top, &bottom) && top && bottom)
         StartSplicePointCollection(*top, *bottom);
 }
 
@@ -106,15 +113,9 @@ void CTeskApp::OnImageCompare()
 
 void CTeskApp::OnClearFieldEqualization()
 {
-    CImageChooserDialog chooser(m_mainFrame);
-    chooser.SetCaptionId(kTextClearFieldCaption);
-    chooser.SetLabelIds(kTextClearFieldImage, kTextClearFieldField);
-    const QString items = CImageChooserDialog::ItemList(ImageNames());
-    chooser.SetItems(items, items);
-    if (runModal(chooser) != QDialog::Accepted)
+    CImageDoc *image = nullptr, *field = nullptr;
+    if (!ChooseImagePair(kTextClearFieldCaption, kTextClearFieldImage, kTextClearFieldField, &image, &field))
         return;
-    auto* image = qobject_cast<CImageDoc*>(FindImageDocByName(chooser.FirstChoice()));
-    auto* field = qobject_cast<CImageDoc*>(FindImageDocByName(chooser.SecondChoice()));
     if (image && field &&
         (image->GetBitsPerPixel() != kClearFieldBitsPerPixel || field->GetBitsPerPixel() != kClearFieldBitsPerPixel)) {
         if (!AskYesNoId(kMsgClearFieldConvert))

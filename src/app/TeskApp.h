@@ -16,6 +16,7 @@
 class CAutomationServer;
 class CDocTemplate;
 class CDocument;
+class CImageDoc;
 class CMacroDocument;
 class CWidgetPrompter;
 class QComboBox;
@@ -160,6 +161,9 @@ private:
     // Image math, Compare and clear-field equalisation (ImagePairCommands.cpp).
     void RegisterImagePairCommands();
     void OnImageSplice();
+    // The two-list chooser over the open images; false when cancelled. A name that no
+    // image has gives nullptr.
+    bool ChooseImagePair(int captionId, int firstLabelId, int secondLabelId, CImageDoc** first, CImageDoc** second);
     QStringList ImageNames() const;
     void OnImageMath();
     void OnImageCompare();

@@ -10,6 +10,8 @@
 #include "kit/Kit.h"
 #include "pixels/KitProgress.h"
 
+#include <utility>
+
 namespace {
 constexpr int kTextProcessing = 2059;
 } // namespace
@@ -32,7 +34,9 @@ int CImageDoc::Splice(CImageDoc* top, int tx, int ty, int bx, int by)
 
     BeginOperation(true);
     int failure = 0;
-    int rc = m_pBitmap->Copy(&canvas);
+    // The canvas is ours alone: it takes the old pixels' place without a copy.
+    std::swap(*m_pBitmap->Record(), *canvas.Record());
+    int rc = kit::Ok;
     if (rc == kit::Ok && m_annotations && top->m_annotations)
         rc = m_annotations->Splice(*top->m_annotations, tx, ty, bx, by);
     for (int i = 0; i < kOverlayCount && rc == kit::Ok && !failure; ++i) {

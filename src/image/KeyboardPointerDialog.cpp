@@ -173,25 +173,20 @@ void CKeyboardPointerDialog::Send(QEvent::Type type, const QPoint& client, Qt::M
     QCoreApplication::sendEvent(target, &e);
 }
 
-int CKeyboardPointerDialog::OnLeftClick()
+int CKeyboardPointerDialog::Click(Qt::MouseButton button)
 {
     if (const int r = UpdateLocation(true))
         return r;
     Send(QEvent::MouseMove, m_point, Qt::NoButton, Qt::NoButton);
-    Send(QEvent::MouseButtonPress, m_point, Qt::LeftButton, Qt::LeftButton);
-    Send(QEvent::MouseButtonRelease, m_point, Qt::LeftButton, Qt::NoButton);
+    Send(QEvent::MouseButtonPress, m_point, button, button);
+    Send(QEvent::MouseButtonRelease, m_point, button, Qt::NoButton);
     return 0;
 }
 
-int CKeyboardPointerDialog::OnRightClick()
-{
-    if (const int r = UpdateLocation(true))
-        return r;
-    Send(QEvent::MouseMove, m_point, Qt::NoButton, Qt::NoButton);
-    Send(QEvent::MouseButtonPress, m_point, Qt::RightButton, Qt::RightButton);
-    Send(QEvent::MouseButtonRelease, m_point, Qt::RightButton, Qt::NoButton);
-    return 0;
-}
+int CKeyboardPointerDialog::OnLeftClick() { return Click(Qt::LeftButton); }
+
+// The right button with the right button's state, so that the view sees a right click.
+int CKeyboardPointerDialog::OnRightClick() { return Click(Qt::RightButton); }
 
 int CKeyboardPointerDialog::OnDragTo()
 {

@@ -48,6 +48,8 @@ private:
     // becomes the last location. 0 or kMsgPointerNeedsImage (reported).
     int UpdateLocation(bool clicked);
     void OnLocationChanged();
+    // Move, press and release of `button` at the location.
+    int Click(Qt::MouseButton button);
     void Send(QEvent::Type type, const QPoint& client, Qt::MouseButton button, Qt::MouseButtons buttons);
 
     ImageFinder m_findImage;
