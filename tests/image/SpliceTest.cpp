@@ -203,6 +203,30 @@ TEST_F(SpliceTest, TheBottomTakesACopyOfTheTopsAnnotationsAndUndoTakesItBack)
     EXPECT_EQ(bottom->Annotations()->ObjectCount(), 1);
 }
 
+// Annotations whose splice fails, as a full memory would make it.
+class FailingSpliceAnnotations : public imagedoctest::FakeAnnotations {
+public:
+    int Splice(const CDocAnnotations&, int, int, int, int) override { return kit::ErrNoMemory; }
+};
+
+TEST_F(SpliceTest, AFailureInsideTheOperationTakesTheWholeSpliceBack)
+{
+    CImageDoc::SetAnnotationFactory([](CImageDoc&) { return std::make_unique<FailingSpliceAnnotations>(); });
+    CImageDoc* top = patternImage(20, 10);
+    CImageDoc* bottom = greyImage("failing.bmp", 30, 12);
+    top->GetOverlay(1)->SetPixel(3, 3);
+    bottom->GetOverlay(1)->SetPixel(29, 11);
+    const std::vector<KitColorRef> before = PixelsOf(*bottom->GetBitmap());
+    EXPECT_NE(bottom->Splice(top, 5, 5, 10, 2), 0);
+    ASSERT_EQ(prompter.shown.size(), 1u);
+    // Neither a canvas with the old planes nor half a splice: the image as it was.
+    EXPECT_EQ(bottom->GetBitsPerPixel(), 8);
+    EXPECT_EQ(QSize(bottom->GetWidth(), bottom->GetHeight()), QSize(30, 12));
+    EXPECT_EQ(PixelsOf(*bottom->GetBitmap()), before);
+    EXPECT_EQ(bottom->PlaneAt(1)->Width(), 30);
+    EXPECT_TRUE(bottom->PlaneAt(1)->IsPixelSet(29, 11));
+}
+
 TEST_F(SpliceTest, PointsAreCollectedTopFirstByClicks)
 {
     Opt(IntOpt::Mode) = 3;
