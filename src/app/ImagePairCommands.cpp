@@ -1,6 +1,6 @@
 // The application's commands that work on two open images: Image Math, Compare,
-// Clearfield Equalization and Standardize Palette. Each picks its images by name and works
-// through the methods a macro calls, so that what it does is recorded as a macro would do it.
+// Clearfield Equalization, Standardize Palette and Splice. Each picks its images by name and
+// works through the methods a macro calls, so that what it does is recorded as a macro would do it.
 #include "Application.h"
 #include "TeskApp.h"
 
@@ -14,6 +14,7 @@
 #include "image/CombineDialog.h"
 #include "image/ImageChooserDialog.h"
 #include "image/ImageDoc.h"
+#include "image/SplicePointCollection.h"
 #include "kit/Kit.h"
 
 #include <QDialog>
@@ -54,6 +55,7 @@ void CTeskApp::RegisterImagePairCommands()
     OnCommand(kCmdImageClearfieldEqualize, [this] { OnClearFieldEqualization(); }, anyImage);
     OnCommand(kCmdImageColorStandardizePalette, [this] { OnStandardizePalette(); },
               [this](CCmdUI& ui) { ui.Enable(ImageNames().size() >= 2); });
+    OnCommand(kCmdImageSplice, [this] { OnImageSplice(); }, anyImage);
 }
 
 std::optional<std::pair<CImageDoc*, CImageDoc*>> CTeskApp::ChooseImagePair(int captionId, int firstLabelId,
@@ -76,6 +78,13 @@ void CTeskApp::OnStandardizePalette()
     const auto chosen = ChooseImagePair(kTextStandardizeCaption, kTextGetPaletteFrom, kTextApplyPaletteTo);
     if (chosen && chosen->second)
         chosen->second->StandardizePalette(chosen->first);
+}
+
+void CTeskApp::OnImageSplice()
+{
+    const auto chosen = ChooseImagePair(kTextSpliceCaption, kTextSpliceTop, kTextSpliceBottom);
+    if (chosen && chosen->first && chosen->second)
+        StartSplicePointCollection(*chosen->first, *chosen->second);
 }
 
 void CTeskApp::OnImageMath()

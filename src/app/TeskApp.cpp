@@ -46,6 +46,9 @@
 #include "image/ImageDoc.h"
 #include "image/ImageView.h"
 #include "image/OverlayMouseModes.h"
+#include "image/CursorReadoutDisplay.h"
+#include "image/KeyboardPointerDialog.h"
+#include "image/SplicePointCollection.h"
 #include "image/Paster.h"
 #include "image/TrackingMode.h"
 #include "kit/KitAcquire.h"
@@ -183,6 +186,8 @@ void CTeskApp::RegisterTemplates()
     InstallPastePlacement();
     CAnnotations::Install();
     InstallTrackingMouseMode();
+    InstallSpliceMode();
+    InstallCursorReadout();
     RegisterWorksheetTemplate(*WorksheetTemplate(), CWorksheetView::Create);
     RegisterPlotTemplate(*GraphTemplate());
 }
@@ -210,6 +215,15 @@ bool CTeskApp::InitInstance(const QStringList& args)
     m_recent.Load();
 
     m_mainFrame = new CMainFrame(this, this);
+    m_mainFrame->toggleKeyboardPointer = [this] {
+        return CKeyboardPointerDialog::Toggle(m_mainFrame, [this]() -> CImageDoc* {
+            // The image the user looks at, else the first one open.
+            if (auto* active = qobject_cast<CImageDoc*>(m_mainFrame ? m_mainFrame->GetActiveImageDoc() : nullptr))
+                return active;
+            return qobject_cast<CImageDoc*>(GetImageDocAt(0));
+        });
+    };
+    m_mainFrame->keyboardPointerOpen = [] { return CKeyboardPointerDialog::Instance() != nullptr; };
     CSplashWindow::SetSplashEnabled(startupScreens && pre.showSplash);
     CSplashWindow::AfterHide() = [this] { ShowTipAtStartup(); };
     CSplashWindow::ShowSplashScreen(m_mainFrame);

@@ -164,8 +164,10 @@ public:
 private:
     void RegisterTemplates();
     void RegisterCommands();
-    // Image math, Compare and clear-field equalisation (ImagePairCommands.cpp).
+    // Image math, Compare, clear-field equalisation, Standardize Palette and Splice
+    // (ImagePairCommands.cpp).
     void RegisterImagePairCommands();
+    void OnImageSplice();
     QStringList ImageNames() const;
     void OnImageMath();
     void OnImageCompare();

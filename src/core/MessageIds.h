@@ -184,6 +184,10 @@ enum MessageId : int {
     kMsgClipboardUnavailable = 20186,
     kMsgPaletteFromItself = 20804,
     kMsgNotEightBit = 20844,
+    // Splicing, cursor readout and the keyboard pointer
+    kMsgSpliceSizeInvalid = 18010,
+    kMsgSpliceWrongWindow = 3016,
+    kMsgPointerNeedsImage = 20596,
 };
 
 // Texts that more than one part of the program shows.
@@ -212,4 +216,17 @@ enum TextId : int {
     kTextGetPaletteFrom = 3013,
     kTextApplyPaletteTo = 3014,
     kTextStandardizeCaption = 3015,
+    // Splicing, cursor readout and the keyboard pointer
+    kTextSpliceTopPoint = 20827,
+    kTextSpliceBottomPoint = 20818,
+    kTextSpliceCaption = 20972,
+    kTextSpliceTop = 20970,
+    kTextSpliceBottom = 20971,
+    kTextReadoutOutside = 20249,
+    kTextReadoutXY = 20900,
+    kTextReadoutCalXY = 20125,
+    kTextReadoutRgb = 20791,
+    kTextReadoutUncalIntensity = 20898,
+    kTextReadoutIntensity = 20117,
+    kTextReadoutObject = 20657,
 };

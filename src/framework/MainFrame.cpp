@@ -280,6 +280,20 @@ void CMainFrame::BuildStatusBar()
     bar->insertWidget(0, idle, 1);
 }
 
+void CMainFrame::SetStatusPaneText(const QString& text)
+{
+    if (auto* idle = statusBar()->findChild<QLabel*>(QStringLiteral("IdleMessage"))) {
+        idle->setText(text);
+        idle->repaint();
+    }
+}
+
+QString CMainFrame::StatusPaneText() const
+{
+    const auto* idle = statusBar()->findChild<QLabel*>(QStringLiteral("IdleMessage"));
+    return idle ? idle->text() : QString();
+}
+
 void CMainFrame::UpdateLockIndicators(quint32 native)
 {
     // X11 key state: Lock is Caps Lock, Mod2 is Num Lock; Scroll Lock has no fixed bit.

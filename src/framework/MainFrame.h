@@ -60,6 +60,9 @@ public:
     QList<CQuibToolBar*> Toolbars() const { return m_bars; }
     QMenu* TopMenu(const QString& title) const;
     QLabel* IndicatorPane(int index) const { return m_indicators[index]; }
+    // Pane 0's text, painted at once; a menu prompt covers it for a while, as on any pane 0.
+    void SetStatusPaneText(const QString& text);
+    QString StatusPaneText() const;
 
     CChildFrame* ActiveChild() const;
     CView* GetActiveView() const;

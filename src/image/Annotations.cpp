@@ -555,16 +555,21 @@ int CAnnotations::Crop(const QRect& rect)
 
 int CAnnotations::CropLayer(const QRect& rect) { return Report(Crop(rect)); }
 
-int CAnnotations::Splice(const CAnnotations& top, int a, int b, int c, int d)
+int CAnnotations::Splice(const CDocAnnotations& other, int a, int b, int c, int d)
 {
-    if (!m_container || (!HasObjects() && !top.HasObjects()))
+    const auto* top = dynamic_cast<const CAnnotations*>(&other);
+    if (!m_container || (!HasObjects() && !(top && top->HasObjects())))
         return kit::Ok;
+    // The copy comes first: an image spliced onto itself must not copy its moved layer.
+    KitAnnPtr copy;
+    if (top && top->m_container) {
+        copy = KitAnnCopyObject(top->m_container.get());
+        if (!copy)
+            return kit::ErrNoMemory;
+    }
     int rc = KitAnnMove(m_container.get(), std::max(0, a - c), std::max(0, b - d));
-    if (rc != kit::Ok || !top.m_container)
+    if (rc != kit::Ok || !copy)
         return rc;
-    KitAnnPtr copy = KitAnnCopyObject(top.m_container.get());
-    if (!copy)
-        return kit::ErrNoMemory;
     rc = KitAnnMove(copy.get(), std::max(0, c - a), std::max(0, d - b));
     if (rc != kit::Ok)
         return rc;

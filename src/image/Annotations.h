@@ -102,7 +102,7 @@ public:
     int Undo();
     // Geometry followers: kit codes, 1 without objects.
     int Crop(const QRect& rect);
-    int Splice(const CAnnotations& top, int a, int b, int c, int d);
+    int Splice(const CDocAnnotations& top, int a, int b, int c, int d) override;
     int DeleteOutside(const QRect* rect);
     // Writes "DeleteAllAnnotations" and one statement per object, when modified.
     int RecordMacro(const QString& automationName);

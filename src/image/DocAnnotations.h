@@ -42,6 +42,10 @@ public:
     virtual int Mirror(bool topBottom, int width, int height) = 0;
     // Keeps what lies in `rect` (image pixels) and moves it to the origin.
     virtual int CropLayer(const QRect& /*rect*/) { return 0; }
+    // After a splice of `top` onto this image at the points (a, b) of the top and (c, d)
+    // of this one: this layer moves to its canvas offset and takes a copy of the top's
+    // layer at the top's offset. The kit code.
+    virtual int Splice(const CDocAnnotations& /*top*/, int /*a*/, int /*b*/, int /*c*/, int /*d*/) { return 1; }
     // The view's zoom changed (1/256 units).
     virtual void SetDisplayZoom(int zoom) = 0;
 

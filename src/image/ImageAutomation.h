@@ -10,7 +10,7 @@
 // ImageAutomationMeasure.cpp (thresholds, objects, pixels, measuring clicks, calibrated
 // intensities), ImageAutomationCalibration.cpp, ImageAutomationOverlays.cpp (whole planes,
 // drawing and grids, filters, the fill), ImageAutomationSelection.cpp (select, crop, the
-// clipboard, the palette).
+// clipboard, the palette), ImageAutomationSplice.cpp.
 #include <QObject>
 #include <QVariant>
 
@@ -71,6 +71,7 @@ public:
     Q_INVOKABLE int Clear(int left, int top, int right, int bottom, bool overlay, int number);
     Q_INVOKABLE int Paste(int x, int y, bool overlay, int number);
     Q_INVOKABLE int StandardizePalette(QObject* other);
+    Q_INVOKABLE int Splice(QObject* top, int topX, int topY, int bottomX, int bottomY);
     Q_INVOKABLE int Mask(int overlay);
     Q_INVOKABLE int ViewOverlay(int overlay);
     Q_INVOKABLE int HideOverlay(int overlay);

@@ -5,8 +5,9 @@
 #include "DocAnnotations.h"
 
 #include "analysis/Calibration.h"
-#include "core/GeneralUtilities.h"
+#include "analysis/CursorReadout.h"
 #include "analysis/ObjectMap.h"
+#include "core/GeneralUtilities.h"
 #include "framework/DocTemplate.h"
 #include "framework/TeskDocument.h"
 #include "framework/ToolDialog.h"
@@ -247,6 +248,16 @@ public:
     // The kit's code of the Image Math dialog's operation 0..6; 0 (kMsgInternal reported)
     // for any other index.
     static int CombineCode(int operationIndex);
+
+    // The cursor readout at an image point, over the cursor window of the mouse mode.
+    CCursorReadout ReadoutAt(int x, int y);
+    // Its red, green and blue means; returns its calibrated intensity mean (NaN outside).
+    double GetCursorWindowValues(int x, int y, std::uint16_t* red, std::uint16_t* green, std::uint16_t* blue);
+
+    // Splicing (ImageSplice.cpp): this image becomes the 24-bit canvas on which point
+    // (tx, ty) of `top` lies on this image's (bx, by), with the planes and annotations of
+    // both; the top image stays as it is. Recorded; 0 or the reported message id.
+    int Splice(CImageDoc* top, int tx, int ty, int bx, int by);
 
     // Clear-field correction (ImageClearField.cpp).
     int ClearFieldEqualization(CTeskBitmap* clearField);

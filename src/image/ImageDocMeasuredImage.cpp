@@ -3,6 +3,7 @@
 #include "ImageDoc.h"
 
 #include "analysis/Calibration.h"
+#include "analysis/CursorReadout.h"
 #include "analysis/Measurement.h"
 #include "analysis/OverlayDC.h"
 #include "core/KitErrors.h"
@@ -19,22 +20,9 @@
 #include <limits>
 
 namespace {
-
-// Bit r of kRoundMask[|dx|][|dy|] keeps the pixel in the round window of half-size r.
-constexpr std::uint16_t kRoundMask[10][10] = {
-    {0x3FF, 0x3FE, 0x3FC, 0x3F8, 0x3F0, 0x3E0, 0x3C0, 0x380, 0x300, 0x100},
-    {0x3FE, 0x3FE, 0x3FC, 0x3F8, 0x3F0, 0x3E0, 0x3C0, 0x380, 0x300, 0x100},
-    {0x3FC, 0x3FC, 0x3F8, 0x3F0, 0x3E0, 0x3E0, 0x3C0, 0x380, 0x300, 0x100},
-    {0x3F8, 0x3F8, 0x3F0, 0x3F0, 0x3E0, 0x3C0, 0x380, 0x300, 0x100, 0x000},
-    {0x3F0, 0x3F0, 0x3E0, 0x3E0, 0x3C0, 0x3C0, 0x380, 0x300, 0x100, 0x000},
-    {0x3E0, 0x3E0, 0x3E0, 0x3C0, 0x3C0, 0x380, 0x300, 0x100, 0x100, 0x000},
-    {0x3C0, 0x3C0, 0x3C0, 0x380, 0x380, 0x300, 0x300, 0x100, 0x000, 0x000},
-    {0x380, 0x380, 0x380, 0x300, 0x300, 0x100, 0x100, 0x000, 0x000, 0x000},
-    {0x300, 0x300, 0x300, 0x100, 0x100, 0x100, 0x000, 0x000, 0x000, 0x000},
-    {0x100, 0x100, 0x100, 0x000, 0x000, 0x000, 0x000, 0x000, 0x000, 0x000},
-};
-
+constexpr int kReadoutWindowMode = 3; // trace measurement
 } // namespace
+
 
 CImageDocMeasuredImage::CImageDocMeasuredImage(CImageDoc& doc) : QObject(&doc), m_doc(doc) {}
 
@@ -155,8 +143,24 @@ int CImageDocMeasuredImage::GetPixelValue(int x, int y) const
 
 double CImageDocMeasuredImage::ReadoutIntensity(int x, int y)
 {
-    const int radius = MouseMode() == 3 ? OptClamped(IntOpt::CursorWindowSize, 0, 9) : 0;
-    return CursorWindowIntensity(*this, x, y, radius, Opt(IntOpt::CursorWindowShape) == 1);
+    std::uint16_t r, g, b;
+    return m_doc.GetCursorWindowValues(x, y, &r, &g, &b);
+}
+
+CCursorReadout CImageDoc::ReadoutAt(int x, int y)
+{
+    // The window is the measuring window of trace measurement; elsewhere the pixel alone.
+    const int size = CurrentMouseMode() == kReadoutWindowMode ? Opt(IntOpt::CursorWindowSize) : 0;
+    return CCursorReadout(CImageDocMeasuredImage::For(*this), x, y, size, Opt(IntOpt::CursorWindowShape) == 1);
+}
+
+double CImageDoc::GetCursorWindowValues(int x, int y, std::uint16_t* red, std::uint16_t* green, std::uint16_t* blue)
+{
+    const CCursorReadout readout = ReadoutAt(x, y);
+    *red = readout.red;
+    *green = readout.green;
+    *blue = readout.blue;
+    return readout.inside ? readout.calibratedIntensity : std::numeric_limits<double>::quiet_NaN();
 }
 
 KitBitmap* CImageDocMeasuredImage::Plane(int index)
@@ -207,26 +211,4 @@ void CImageDocMeasuredImage::InvalidateView()
         for (QWidget* child : view->findChildren<QWidget*>())
             child->update();
     }
-}
-
-double CursorWindowIntensity(IMeasuredImage& image, int x, int y, int radius, bool round)
-{
-    if (!image.IsPointInImage(x, y))
-        return std::numeric_limits<double>::quiet_NaN();
-    radius = std::clamp(radius, 0, 9);
-    CCalibration& cal = image.Calibration();
-    double sum = 0;
-    int count = 0;
-    std::uint16_t r, g, b;
-    for (int dy = -radius; dy <= radius; ++dy)
-        for (int dx = -radius; dx <= radius; ++dx) {
-            if (!image.IsPointInImage(x + dx, y + dy))
-                continue;
-            if (round && !(kRoundMask[std::abs(dx)][std::abs(dy)] >> radius & 1))
-                continue;
-            image.GetRowRgb(y + dy, x + dx, x + dx + 1, &r, &g, &b);
-            sum += cal.GetCalibratedIntensity(RgbToIntensity(r, g, b));
-            ++count;
-        }
-    return sum / count;
 }

@@ -36,7 +36,3 @@ private:
     explicit CImageDocMeasuredImage(CImageDoc& doc);
     CImageDoc& m_doc;
 };
-
-// The mean calibrated intensity of the cursor window at (x, y): half-size `radius`, round
-// when `round`; pixels outside the image are left out. NaN outside the image.
-double CursorWindowIntensity(IMeasuredImage& image, int x, int y, int radius, bool round);

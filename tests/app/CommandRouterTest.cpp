@@ -151,10 +151,10 @@ TEST_F(ShellTest, CommandsWithoutHandlerAreGrey)
     router->UpdateAll();
     // Waiting for the macro and graph documents and the image commands; 2022 waits for a
     // clipboard image.
-    for (int id : {2022, 32835, 32822, 32939, 32840, 32832, 57607, 32805, 32815, 33000, 57616})
+    for (int id : {2022, 32835, 32822, 32939, 32840, 32832, 57607, 32805, 33000, 57616})
         EXPECT_FALSE(router->Action(id)->isEnabled()) << id;
     for (int id : {57665, 32813, 6500, 6600, 11004, 32792, 32868, 57650, 32779, 57664, 59393, 32949, 32771, 32804, 32816,
-                   32806, 32772, 32818, 152, 32776, 32841, 32817, 57666, 57667, 33600, 33601})
+                   32806, 32772, 32818, 152, 32776, 32841, 32817, 57666, 57667, 33600, 33601, 32815})
         EXPECT_TRUE(router->Action(id)->isEnabled()) << id;
     EXPECT_FALSE(router->Action(32780)->isEnabled()); // not recording
     UseAllFakes();

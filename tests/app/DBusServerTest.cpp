@@ -881,3 +881,20 @@ TEST_F(DBusServerTest, SelectionCropAndTheClipboardWorkOverTheBus)
     EXPECT_EQ(doc->GetWidth(), 20);
     EXPECT_EQ(doc->GetHeight(), 13);
 }
+
+TEST_F(DBusServerTest, SpliceTakesTheTopImageOverTheBus)
+{
+    const QString top = PathOf(App("OpenImage", {WritePng(dir, "s1.png", 12, 9)}));
+    const QString bottom = PathOf(App("OpenImage", {WritePng(dir, "s2.png", 8, 14)}));
+    const QString image = QStringLiteral("Velmora.Image");
+    QDBusMessage r = Call(client, bottom, image, "Splice", {Path(top), 0, 0, 8, 0});
+    ASSERT_EQ(r.type(), QDBusMessage::ReplyMessage) << r.errorMessage().toStdString();
+    EXPECT_EQ(r.arguments().value(0).toInt(), 0);
+    r = Call(client, bottom, "org.freedesktop.DBus.Properties", "Get", {image, "Width"});
+    ASSERT_EQ(r.type(), QDBusMessage::ReplyMessage) << r.errorMessage().toStdString();
+    EXPECT_EQ(r.arguments().value(0).value<QDBusVariant>().variant().toInt(), 20);
+    // Points no canvas can hold are refused with the message's id.
+    r = Call(client, bottom, image, "Splice", {Path(top), 0, 0, 2000000000, 0});
+    EXPECT_EQ(r.errorName(), CAutomationServer::kErrorName);
+    EXPECT_TRUE(r.errorMessage().startsWith("18010: ")) << r.errorMessage().toStdString();
+}

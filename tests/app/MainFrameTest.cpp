@@ -407,7 +407,7 @@ TEST_F(ShellTest, ToolWindowTogglesCheckAndReportWhenTheyFail)
     ASSERT_EQ(prompter.shown.size(), 1u);
     EXPECT_TRUE(prompter.shown[0].text.startsWith("There is insufficient memory"));
     EXPECT_FALSE(Checked(32841));
-    EXPECT_FALSE(Enabled(32815));
+    EXPECT_TRUE(Enabled(32815)); // the keyboard pointer, a window of its own
     frame->toggleMagnifier = {};
     frame->magnifierOpen = {};
 }
