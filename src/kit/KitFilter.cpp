@@ -5,6 +5,10 @@
 
 #include <opencv2/imgproc.hpp>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <array>
 #include <climits>
 #include <numeric>
@@ -90,13 +94,6 @@ void finishByTable(const cv::Mat& sums, int firstRow, cv::Mat out, const std::ve
     const int n = out.cols * out.channels();
     const int base = int(-lowest);
     for (int y = 0; y < out.rows; ++y) {
-        if (sums.depth() == CV_16S) { // 8-bit pixels only
-            const auto* s = sums.ptr<std::int16_t>(firstRow + y);
-            auto* dst = out.ptr<std::uint8_t>(y);
-            for (int i = 0; i < n; ++i)
-                dst[i] = std::uint8_t(table[std::size_t(s[i] + base)]);
-            continue;
-        }
         const auto* s = sums.ptr<float>(firstRow + y);
         if (out.depth() == CV_8U) {
             auto* dst = out.ptr<std::uint8_t>(y);
@@ -107,6 +104,51 @@ void finishByTable(const cv::Mat& sums, int firstRow, cv::Mat out, const std::ve
             for (int i = 0; i < n; ++i)
                 dst[i] = table[std::size_t(int(s[i]) + base)];
         }
+    }
+}
+
+// 8-bit results of 16-bit sums: the nearest integer of (sum + offset x divisor) / divisor,
+// halves to even, limited to 0..255. While |sum + offset x divisor| < 2^23 a float holds
+// it exactly and the float quotient, rounded once, falls on the same side of every half as
+// the true one and on a half only where that is one, so converting it halves to even too.
+// Other offsets go through the table.
+bool quotientsExact(std::int64_t divisor, std::int64_t offset)
+{
+    return SHRT_MAX + (offset < 0 ? -offset : offset) * divisor < (std::int64_t(1) << 23);
+}
+
+void finishShortSums(const cv::Mat& sums, cv::Mat out, std::int64_t divisor, std::int64_t offset,
+                     const std::vector<std::uint16_t>& table, std::int64_t lowest)
+{
+    const int n = out.cols * out.channels();
+    const int base = int(-lowest);
+    const bool exact = quotientsExact(divisor, offset);
+    for (int y = 0; y < out.rows; ++y) {
+        const auto* s = sums.ptr<std::int16_t>(y);
+        auto* dst = out.ptr<std::uint8_t>(y);
+        int i = 0;
+#if defined(__SSE2__)
+        if (exact) {
+            const __m128 d = _mm_set1_ps(float(divisor));
+            const __m128i shift = _mm_set1_epi32(int(offset * divisor));
+            auto quotient = [&](__m128i v) {
+                return _mm_cvtps_epi32(_mm_div_ps(_mm_cvtepi32_ps(_mm_add_epi32(v, shift)), d));
+            };
+            for (; i + 16 <= n; i += 16) {
+                const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+                const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i + 8));
+                // Sign-extended halves: each 16-bit sum into the top of a 32-bit lane, then down.
+                const __m128i a0 = quotient(_mm_srai_epi32(_mm_unpacklo_epi16(a, a), 16));
+                const __m128i a1 = quotient(_mm_srai_epi32(_mm_unpackhi_epi16(a, a), 16));
+                const __m128i b0 = quotient(_mm_srai_epi32(_mm_unpacklo_epi16(b, b), 16));
+                const __m128i b1 = quotient(_mm_srai_epi32(_mm_unpackhi_epi16(b, b), 16));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i),
+                                 _mm_packus_epi16(_mm_packs_epi32(a0, a1), _mm_packs_epi32(b0, b1)));
+            }
+        }
+#endif
+        for (; i < n; ++i)
+            dst[i] = std::uint8_t(table[std::size_t(s[i] + base)]);
     }
 }
 
@@ -191,16 +233,25 @@ int linearFilter(const Work& in, Work& out, IntKernel k)
                         std::clamp<std::int64_t>(roundHalfEven(sum + k.offset * k.divisor, k.divisor), 0, maxValue));
             }
         }
+        if (shortSums && !table.empty()) {
+            // Strips are views into the whole image, whose real rows are their neighbours;
+            // their sums go in pieces small enough to stay in the cache.
+            const int chunk = std::max(8, int((std::size_t(512) << 10) / (in.m.elemSize() * std::size_t(in.m.cols) * 2)));
+            return parallelStrips(in.m.rows, [&](int y0, int y1) {
+                cv::Mat sums;
+                for (int s = y0; s < y1; s += chunk) {
+                    const int e = std::min(y1, s + chunk);
+                    cv::filter2D(in.m.rowRange(s, e), sums, CV_16S, kernel, k.anchor, 0, cv::BORDER_REPLICATE);
+                    finishShortSums(sums, out.m.rowRange(s, e), k.divisor, k.offset, table, lowest);
+                }
+            });
+        }
         return parallelStrips(in.m.rows, [&](int y0, int y1) {
             int first = 0;
             const cv::Mat block = haloBlock(in.m, y0, y1, up, down, &first);
             cv::Mat values, sums;
-            if (shortSums && !table.empty()) {
-                cv::filter2D(block, sums, CV_16S, kernel, k.anchor, 0, cv::BORDER_REPLICATE | cv::BORDER_ISOLATED);
-            } else {
-                block.convertTo(values, CV_MAKETYPE(type, in.m.channels()));
-                cv::filter2D(values, sums, -1, kernel, k.anchor, 0, cv::BORDER_REPLICATE | cv::BORDER_ISOLATED);
-            }
+            block.convertTo(values, CV_MAKETYPE(type, in.m.channels()));
+            cv::filter2D(values, sums, -1, kernel, k.anchor, 0, cv::BORDER_REPLICATE | cv::BORDER_ISOLATED);
             if (table.empty())
                 finish(sums, first, out.m.rowRange(y0, y1), k.divisor, k.offset, in.maxValue);
             else
