@@ -242,12 +242,6 @@ struct Lanes8 {
     static void store(std::uint8_t* p, V v, std::uint8_t) { _mm256_storeu_si256(reinterpret_cast<V*>(p), v); }
     static V min(V a, V b) { return _mm256_min_epu8(a, b); }
     static V max(V a, V b) { return _mm256_max_epu8(a, b); }
-    static void sort(V& a, V& b)
-    {
-        const V lo = min(a, b);
-        b = max(a, b);
-        a = lo;
-    }
 };
 struct Lanes16 {
     using V = __m256i;
@@ -259,12 +253,6 @@ struct Lanes16 {
     }
     static V min(V a, V b) { return _mm256_min_epu16(a, b); }
     static V max(V a, V b) { return _mm256_max_epu16(a, b); }
-    static void sort(V& a, V& b)
-    {
-        const V lo = min(a, b);
-        b = max(a, b);
-        a = lo;
-    }
 };
 #elif defined(__SSE2__)
 struct Lanes8 {
@@ -272,12 +260,6 @@ struct Lanes8 {
     static constexpr int Count = 16;
     static V load(const std::uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const V*>(p)); }
     static void store(std::uint8_t* p, V v, std::uint8_t) { _mm_storeu_si128(reinterpret_cast<V*>(p), v); }
-    static void sort(V& a, V& b)
-    {
-        const V lo = _mm_min_epu8(a, b);
-        b = _mm_max_epu8(a, b);
-        a = lo;
-    }
     static V min(V a, V b) { return _mm_min_epu8(a, b); }
     static V max(V a, V b) { return _mm_max_epu8(a, b); }
 };
@@ -316,12 +298,6 @@ struct GenericLanes {
     }
     static V min(V a, V b) { return a < b ? a : b; }
     static V max(V a, V b) { return a < b ? b : a; }
-    static void sort(V& a, V& b)
-    {
-        const V lo = min(a, b);
-        b = max(a, b);
-        a = lo;
-    }
 };
 using Lanes8 = GenericLanes<std::uint8_t>;
 using Lanes16 = GenericLanes<std::uint16_t>;
@@ -329,6 +305,19 @@ using Lanes16 = GenericLanes<std::uint16_t>;
 
 template <typename T>
 using LanesOf = std::conditional_t<sizeof(T) == 1, Lanes8, Lanes16>;
+
+// a, b into ascending order, by the lanes' own way where they have one.
+template <typename L>
+inline void sortPair(typename L::V& a, typename L::V& b)
+{
+    if constexpr (requires { L::sort(a, b); }) {
+        L::sort(a, b);
+    } else {
+        const typename L::V lo = L::min(a, b);
+        b = L::max(a, b);
+        a = lo;
+    }
+}
 
 // The median of three.
 template <typename L>
@@ -371,9 +360,9 @@ void median3Rows(const Work& in, Work& out, int y0, int y1, T mask)
         int i = 0;
         for (; i + L::Count <= n; i += L::Count) {
             auto va = L::load(a + i), vb = L::load(b + i), vc = L::load(c + i);
-            L::sort(va, vb);
-            L::sort(vb, vc);
-            L::sort(va, vb);
+            sortPair<L>(va, vb);
+            sortPair<L>(vb, vc);
+            sortPair<L>(va, vb);
             L::store(lo + Ch + i, va, T(~T(0)));
             L::store(mid + Ch + i, vb, T(~T(0)));
             L::store(hi + Ch + i, vc, T(~T(0)));
