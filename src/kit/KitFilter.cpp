@@ -217,6 +217,15 @@ int linearFilter(const Work& in, Work& out, IntKernel k)
         std::int64_t lowest = 0, highest = 0;
         for (std::int64_t v : k.c)
             (v < 0 ? lowest : highest) += v * maxValue;
+        // Sums of rows [y0, y1) in `type`, from a block with its neighbour rows; *first is
+        // the block's row of y0.
+        auto haloSums = [&](int y0, int y1, int* first) {
+            const cv::Mat block = haloBlock(in.m, y0, y1, up, down, first);
+            cv::Mat values, sums;
+            block.convertTo(values, CV_MAKETYPE(type, in.m.channels()));
+            cv::filter2D(values, sums, -1, kernel, k.anchor, 0, cv::BORDER_REPLICATE | cv::BORDER_ISOLATED);
+            return sums;
+        };
         if (useFloat && in.m.depth() == CV_8U) {
             const bool exact = quotientsExact(sumBound, k.divisor, k.offset);
             if (lowest >= SHRT_MIN && highest <= SHRT_MAX) {
@@ -236,10 +245,7 @@ int linearFilter(const Work& in, Work& out, IntKernel k)
             // OpenCV filters floats in vectors, not bytes into floats.
             return parallelStrips(in.m.rows, [&](int y0, int y1) {
                 int first = 0;
-                const cv::Mat block = haloBlock(in.m, y0, y1, up, down, &first);
-                cv::Mat values, sums;
-                block.convertTo(values, CV_MAKETYPE(CV_32F, in.m.channels()));
-                cv::filter2D(values, sums, -1, kernel, k.anchor, 0, cv::BORDER_REPLICATE | cv::BORDER_ISOLATED);
+                const cv::Mat sums = haloSums(y0, y1, &first);
                 finishBytes<float>(sums.rowRange(first, first + (y1 - y0)), out.m.rowRange(y0, y1), k.divisor, k.offset,
                                    exact);
             });
@@ -254,10 +260,7 @@ int linearFilter(const Work& in, Work& out, IntKernel k)
         }
         return parallelStrips(in.m.rows, [&](int y0, int y1) {
             int first = 0;
-            const cv::Mat block = haloBlock(in.m, y0, y1, up, down, &first);
-            cv::Mat values, sums;
-            block.convertTo(values, CV_MAKETYPE(type, in.m.channels()));
-            cv::filter2D(values, sums, -1, kernel, k.anchor, 0, cv::BORDER_REPLICATE | cv::BORDER_ISOLATED);
+            const cv::Mat sums = haloSums(y0, y1, &first);
             if (table.empty())
                 finish(sums, first, out.m.rowRange(y0, y1), k.divisor, k.offset, in.maxValue);
             else
