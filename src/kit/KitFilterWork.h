@@ -80,10 +80,12 @@ int filterBitmap(KitBitmap* b, bool argumentsOk, F filter)
         Work in, out;
         toWork(*b, in);
         out.maxValue = in.maxValue;
-        out.m.create(in.m.size(), in.m.type());
+        std::vector<std::uint8_t> scratch = takeScratch(in.m.total() * in.m.elemSize());
+        out.m = cv::Mat(in.m.size(), in.m.type(), scratch.data());
         rc = filter(in, out);
         if (rc == Ok)
             fromWork(*b, out);
+        keepScratch(std::move(scratch));
     } catch (const cv::Exception&) {
         return ErrMemory;
     } catch (const std::bad_alloc&) {
