@@ -5,6 +5,10 @@
 
 #include <opencv2/imgproc.hpp>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <array>
 #include <climits>
 #include <numeric>
@@ -83,30 +87,65 @@ void finish(const cv::Mat& sums, int firstRow, cv::Mat out, std::int64_t divisor
         finishRows<std::uint16_t>(sums, firstRow, out, divisor, offset, maxValue);
 }
 
-// Float sums that are exact integers from `lowest` on, through the table of their results.
+// Float sums of 16-bit pixels that are exact integers from `lowest` on, through the table
+// of their results.
 void finishByTable(const cv::Mat& sums, int firstRow, cv::Mat out, const std::vector<std::uint16_t>& table,
                    std::int64_t lowest)
 {
     const int n = out.cols * out.channels();
     const int base = int(-lowest);
     for (int y = 0; y < out.rows; ++y) {
-        if (sums.depth() == CV_16S) { // 8-bit pixels only
-            const auto* s = sums.ptr<std::int16_t>(firstRow + y);
-            auto* dst = out.ptr<std::uint8_t>(y);
-            for (int i = 0; i < n; ++i)
-                dst[i] = std::uint8_t(table[std::size_t(s[i] + base)]);
-            continue;
-        }
         const auto* s = sums.ptr<float>(firstRow + y);
-        if (out.depth() == CV_8U) {
-            auto* dst = out.ptr<std::uint8_t>(y);
-            for (int i = 0; i < n; ++i)
-                dst[i] = std::uint8_t(table[std::size_t(int(s[i]) + base)]);
-        } else {
-            auto* dst = out.ptr<std::uint16_t>(y);
-            for (int i = 0; i < n; ++i)
-                dst[i] = table[std::size_t(int(s[i]) + base)];
+        auto* dst = out.ptr<std::uint16_t>(y);
+        for (int i = 0; i < n; ++i)
+            dst[i] = table[std::size_t(int(s[i]) + base)];
+    }
+}
+
+// 8-bit results of exact sums (16-bit integers, or floats holding integers): the nearest
+// integer of (sum + offset x divisor) / divisor, halves to even, limited to 0..255. While
+// |sum + offset x divisor| < 2^23 a float holds it exactly, and the float quotient, rounded
+// once, falls on the same side of every half as the true one and on a half only where that
+// is one, so converting it halves to even too.
+bool quotientsExact(std::int64_t sumBound, std::int64_t divisor, std::int64_t offset)
+{
+    return sumBound + (offset < 0 ? -offset : offset) * divisor < (std::int64_t(1) << 23);
+}
+
+#if defined(__SSE2__)
+inline __m128 sums4(const std::int16_t* s, int half)
+{
+    const __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(s + 4 * half));
+    // Each 16-bit sum into the top of a 32-bit lane, then shifted down with its sign.
+    return _mm_cvtepi32_ps(_mm_srai_epi32(_mm_unpacklo_epi16(v, v), 16));
+}
+inline __m128 sums4(const float* s, int half) { return _mm_loadu_ps(s + 4 * half); }
+#endif
+
+template <typename S>
+void finishBytes(const cv::Mat& sums, cv::Mat out, std::int64_t divisor, std::int64_t offset, bool exact)
+{
+    const int n = out.cols * out.channels();
+    for (int y = 0; y < out.rows; ++y) {
+        const S* s = sums.ptr<S>(y);
+        auto* dst = out.ptr<std::uint8_t>(y);
+        int i = 0;
+#if defined(__SSE2__)
+        if (exact) {
+            const __m128 d = _mm_set1_ps(float(divisor)), shift = _mm_set1_ps(float(offset * divisor));
+            auto quotients = [&](int at, int half) {
+                return _mm_cvtps_epi32(_mm_div_ps(_mm_add_ps(sums4(s + at, half), shift), d));
+            };
+            for (; i + 16 <= n; i += 16) {
+                const __m128i a = _mm_packs_epi32(quotients(i, 0), quotients(i, 1));
+                const __m128i b = _mm_packs_epi32(quotients(i, 2), quotients(i, 3));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_packus_epi16(a, b));
+            }
         }
+#endif
+        for (; i < n; ++i)
+            dst[i] = std::uint8_t(
+                std::clamp<std::int64_t>(roundHalfEven(std::int64_t(s[i]) + offset * divisor, divisor), 0, 255));
     }
 }
 
@@ -175,32 +214,53 @@ int linearFilter(const Work& in, Work& out, IntKernel k)
             else
                 kernel.at<double>(i / k.cols, i % k.cols) = double(k.c[std::size_t(i)]);
         }
-        // Sums of few values are finished through a table of every sum they can take; 8-bit
-        // sums that fit 16 bits come straight from the pixels, exact in OpenCV's own
-        // vector code.
-        std::vector<std::uint16_t> table;
         std::int64_t lowest = 0, highest = 0;
         for (std::int64_t v : k.c)
             (v < 0 ? lowest : highest) += v * maxValue;
-        const bool shortSums = in.m.depth() == CV_8U && lowest >= SHRT_MIN && highest <= SHRT_MAX;
-        if (useFloat) {
-            if (highest - lowest < (std::int64_t(1) << 20)) {
-                table.resize(std::size_t(highest - lowest + 1));
-                for (std::int64_t sum = lowest; sum <= highest; ++sum)
-                    table[std::size_t(sum - lowest)] = std::uint16_t(
-                        std::clamp<std::int64_t>(roundHalfEven(sum + k.offset * k.divisor, k.divisor), 0, maxValue));
+        // Sums of rows [y0, y1) in `type`, from a block with its neighbour rows; *first is
+        // the block's row of y0.
+        auto haloSums = [&](int y0, int y1, int* first) {
+            const cv::Mat block = haloBlock(in.m, y0, y1, up, down, first);
+            cv::Mat values, sums;
+            block.convertTo(values, CV_MAKETYPE(type, in.m.channels()));
+            cv::filter2D(values, sums, -1, kernel, k.anchor, 0, cv::BORDER_REPLICATE | cv::BORDER_ISOLATED);
+            return sums;
+        };
+        if (useFloat && in.m.depth() == CV_8U) {
+            const bool exact = quotientsExact(sumBound, k.divisor, k.offset);
+            if (lowest >= SHRT_MIN && highest <= SHRT_MAX) {
+                // 16-bit sums straight from the pixels, exact in OpenCV's own vector code.
+                // Strips are views into the whole image, whose real rows are their
+                // neighbours; their sums go in pieces small enough to stay in the cache.
+                const int chunk = std::max(8, int((std::size_t(512) << 10) / (in.m.elemSize() * std::size_t(in.m.cols) * 2)));
+                return parallelStrips(in.m.rows, [&](int y0, int y1) {
+                    cv::Mat sums;
+                    for (int s = y0; s < y1; s += chunk) {
+                        const int e = std::min(y1, s + chunk);
+                        cv::filter2D(in.m.rowRange(s, e), sums, CV_16S, kernel, k.anchor, 0, cv::BORDER_REPLICATE);
+                        finishBytes<std::int16_t>(sums, out.m.rowRange(s, e), k.divisor, k.offset, exact);
+                    }
+                });
             }
+            // OpenCV filters floats in vectors, not bytes into floats.
+            return parallelStrips(in.m.rows, [&](int y0, int y1) {
+                int first = 0;
+                const cv::Mat sums = haloSums(y0, y1, &first);
+                finishBytes<float>(sums.rowRange(first, first + (y1 - y0)), out.m.rowRange(y0, y1), k.divisor, k.offset,
+                                   exact);
+            });
+        }
+        // Deeper sums of few values are finished through a table of every sum they can take.
+        std::vector<std::uint16_t> table;
+        if (useFloat && highest - lowest < (std::int64_t(1) << 20)) {
+            table.resize(std::size_t(highest - lowest + 1));
+            for (std::int64_t sum = lowest; sum <= highest; ++sum)
+                table[std::size_t(sum - lowest)] = std::uint16_t(
+                    std::clamp<std::int64_t>(roundHalfEven(sum + k.offset * k.divisor, k.divisor), 0, maxValue));
         }
         return parallelStrips(in.m.rows, [&](int y0, int y1) {
             int first = 0;
-            const cv::Mat block = haloBlock(in.m, y0, y1, up, down, &first);
-            cv::Mat values, sums;
-            if (shortSums && !table.empty()) {
-                cv::filter2D(block, sums, CV_16S, kernel, k.anchor, 0, cv::BORDER_REPLICATE | cv::BORDER_ISOLATED);
-            } else {
-                block.convertTo(values, CV_MAKETYPE(type, in.m.channels()));
-                cv::filter2D(values, sums, -1, kernel, k.anchor, 0, cv::BORDER_REPLICATE | cv::BORDER_ISOLATED);
-            }
+            const cv::Mat sums = haloSums(y0, y1, &first);
             if (table.empty())
                 finish(sums, first, out.m.rowRange(y0, y1), k.divisor, k.offset, in.maxValue);
             else

@@ -4,9 +4,35 @@
 #include <cstring>
 #include <opencv2/core/utility.hpp>
 
+#include <mutex>
 #include <vector>
 
 namespace kit::detail {
+
+namespace {
+std::mutex g_scratchLock;
+std::vector<std::uint8_t> g_scratch;
+} // namespace
+
+std::vector<std::uint8_t> takeScratch(std::size_t bytes)
+{
+    {
+        std::lock_guard lock(g_scratchLock);
+        if (g_scratch.size() == bytes)
+            return std::move(g_scratch);
+        // One image's worth at most is kept: a buffer of another size goes now.
+        std::vector<std::uint8_t>().swap(g_scratch);
+    }
+    return std::vector<std::uint8_t>(bytes);
+}
+
+void keepScratch(std::vector<std::uint8_t>&& buffer)
+{
+    std::vector<std::uint8_t> previous;
+    std::lock_guard lock(g_scratchLock);
+    previous.swap(g_scratch);
+    g_scratch.swap(buffer);
+}
 
 bool grayValues(const KitBitmap& b) { return isDeepGray(b) || (isPaletted(b.bitsPerPixel) && paletteIsRamp(b)); }
 

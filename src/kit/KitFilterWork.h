@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <exception>
 #include <new>
 #include <vector>
@@ -31,10 +32,16 @@ void fromWork(KitBitmap& b, const Work& w);
 
 // Bitmaps whose rows already are what the working matrix holds (8-bit grey ramps, 24-bit
 // colour, 16-bit deep grey) are filtered in place of a copy: the input is a view of the
-// bitmap's own rows and the output a fresh buffer of the bitmap's layout that replaces them.
+// bitmap's own rows and the output a buffer of the bitmap's layout that replaces them.
 bool directWork(const KitBitmap& b);
 
-// The bitmap's own rows as a matrix of `type` in, a fresh buffer of its layout out, that
+// A buffer of `bytes` for a filter's output. The pixels a filter replaces are kept for the
+// next filter of an image of the same size: a fresh buffer of a large image costs more in
+// page faults than a fast filter costs in work. Contents are left over from earlier use.
+std::vector<std::uint8_t> takeScratch(std::size_t bytes);
+void keepScratch(std::vector<std::uint8_t>&& buffer);
+
+// The bitmap's own rows as a matrix of `type` in, a buffer of its layout out, that
 // replaces the rows when the filter succeeds. Exceptions go to the caller.
 template <typename F>
 int filterRows(KitBitmap* b, int type, int maxValue, F filter)
@@ -42,11 +49,16 @@ int filterRows(KitBitmap* b, int type, int maxValue, F filter)
     Work in, out;
     in.maxValue = out.maxValue = maxValue;
     in.m = cv::Mat(b->height, b->width, type, b->data.data(), std::size_t(b->bytesPerLine));
-    std::vector<std::uint8_t> fresh(b->data.size());
+    std::vector<std::uint8_t> fresh = takeScratch(b->data.size());
     out.m = cv::Mat(b->height, b->width, type, fresh.data(), std::size_t(b->bytesPerLine));
+    // The bytes after the last pixel of a row stay zero, as in a new bitmap.
+    if (const std::size_t used = out.m.elemSize() * std::size_t(b->width); used < std::size_t(b->bytesPerLine))
+        for (int y = 0; y < b->height; ++y)
+            std::memset(out.m.ptr(y) + used, 0, std::size_t(b->bytesPerLine) - used);
     const int rc = filter(in, out);
     if (rc == Ok)
         b->data.swap(fresh);
+    keepScratch(std::move(fresh));
     return rc;
 }
 
@@ -68,10 +80,12 @@ int filterBitmap(KitBitmap* b, bool argumentsOk, F filter)
         Work in, out;
         toWork(*b, in);
         out.maxValue = in.maxValue;
-        out.m.create(in.m.size(), in.m.type());
+        std::vector<std::uint8_t> scratch = takeScratch(in.m.total() * in.m.elemSize());
+        out.m = cv::Mat(in.m.size(), in.m.type(), scratch.data());
         rc = filter(in, out);
         if (rc == Ok)
             fromWork(*b, out);
+        keepScratch(std::move(scratch));
     } catch (const cv::Exception&) {
         return ErrMemory;
     } catch (const std::bad_alloc&) {

@@ -340,6 +340,17 @@ int KitCopyBitmap(KitBitmap* destination, const KitBitmap* source)
         return rc;
     if (destination == source)
         return Ok;
+    if (destination->data.capacity() >= source->data.size()) {
+        // Storage large enough is reused: a snapshot of a large image costs a copy, not the
+        // page faults of a fresh buffer.
+        try {
+            *destination = *source;
+        } catch (const std::bad_alloc&) {
+            KitFreeBitmap(destination);
+            return ErrMemory;
+        }
+        return Ok;
+    }
     try {
         KitBitmap copy = *source;
         adopt(*destination, std::move(copy));

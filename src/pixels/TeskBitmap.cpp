@@ -166,10 +166,14 @@ int CTeskBitmap::Copy(const CTeskBitmap* source)
         return kit::ErrBadParameter;
     if (source == this)
         return kit::Ok;
-    KitFreeBitmap(&m_record);
+    // Pixels that cannot hold the copy go first, so that two images' worth is never held.
+    if (m_record.data.capacity() < source->m_record.data.size())
+        KitFreeBitmap(&m_record);
     const int rc = KitCopyBitmap(&m_record, &source->m_record);
     if (rc == kit::Ok)
         m_bModified = source->m_bModified;
+    else
+        KitFreeBitmap(&m_record);
     return rc;
 }
 

@@ -326,6 +326,44 @@ TEST(KernelBitmap, CopyIsDeepAndCopyRectKeepsBitsAtAnyOffset)
     EXPECT_EQ(KitCopyBitmapRect(&part, &src, 0, 0, 0, 1), kit::ErrBadSize);
 }
 
+TEST(KernelBitmap, CopyOverAnotherImageLeavesNothingOfIt)
+{
+    KitBitmap src = make(21, 5, 8, kit::OrderGray);
+    paintRaw(src, [](int x, int y) { return std::uint32_t(x * 11 + y); });
+    KitBitmap wanted;
+    ASSERT_EQ(KitCopyBitmap(&wanted, &src), kit::Ok);
+    auto same = [](const KitBitmap& a, const KitBitmap& b) {
+        return a.width == b.width && a.height == b.height && a.bitsPerPixel == b.bitsPerPixel
+            && a.bytesPerLine == b.bytesPerLine && a.flags == b.flags && a.gray == b.gray
+            && a.significantBits == b.significantBits && a.palette == b.palette && a.data == b.data
+            && a.hasRegion == b.hasRegion && a.paintLowBit == b.paintLowBit && a.paintHighBit == b.paintHighBit
+            && a.paintLut == b.paintLut;
+    };
+    struct Case {
+        const char* name;
+        KitBitmap destination;
+    } cases[] = {
+        {"a larger colour image with a region and a display window", make(40, 9, 24)},
+        {"a 16-bit grey image", make(10, 6, 16, kit::OrderGray)},
+        {"a smaller image", make(3, 2, 8)},
+    };
+    const KitRect rect{1, 1, 5, 4};
+    ASSERT_EQ(KitSetRectRegion(&cases[0].destination, &rect), kit::Ok);
+    cases[0].destination.paintLowBit = 2;
+    cases[0].destination.paintLut.assign(4, KitRgbQuad{1, 2, 3, 0});
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::uint8_t* before = c.destination.data.data();
+        const bool roomy = c.destination.data.capacity() >= src.data.size();
+        ASSERT_EQ(KitCopyBitmap(&c.destination, &src), kit::Ok);
+        EXPECT_TRUE(same(c.destination, wanted));
+        // Room enough is reused, so a snapshot of a large image allocates nothing.
+        if (roomy) {
+            EXPECT_EQ(c.destination.data.data(), before);
+        }
+    }
+}
+
 TEST(KernelBitmap, TrimCropsInPlaceAtEveryDepth)
 {
     for (int bpp : {1, 4, 8, 16, 24, 32}) {

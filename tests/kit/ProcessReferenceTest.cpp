@@ -378,3 +378,57 @@ TEST(ProcessReference, TwelveBitMediansIgnoreAndClearTheSpareLowBits)
         }
     }
 }
+
+TEST(ProcessReference, UserKernelsOverRowsSummedInSeveralPiecesPerStrip)
+{
+    const std::vector<std::int32_t> soft = {1, 1, 1, 1, 2, 1, 1, 1, 1};
+    // Sums no 16 bits hold, of both signs.
+    std::vector<std::int32_t> wide(25);
+    for (int i = 0; i < 25; ++i)
+        wide[std::size_t(i)] = (i * 13) % 17 * 9 - 40;
+    struct Case {
+        const char* name;
+        int dim;
+        const std::vector<std::int32_t>& c;
+        int divisor, offset;
+    } cases[] = {
+        {"3 x 3 divisor 10", 3, soft, 10, 0},
+        {"3 x 3 divisor 6 with halves and an offset", 3, soft, 6, 5},
+        {"3 x 3 with an offset too large for a float quotient", 3, soft, 7, -1500000},
+        {"5 x 5 of large sums, divisor 31", 5, wide, 31, 60},
+        {"5 x 5 of large sums with an offset too large for a float quotient", 5, wide, 3, 4000000},
+    };
+    // Widths whose sums come in pieces of fewer rows than a strip holds.
+    for (auto [kind, width] : {std::pair{Kind::Gray8, 17000}, {Kind::Rgb24, 6000}})
+        for (const Case& t : cases) {
+            SCOPED_TRACE(std::string(t.name) + " on " + Name(kind));
+            KitBitmap b = Make(kind, width, 24, 3);
+            const Img before = Read(b, kind);
+            const KitSpatialFilterRecord r{t.divisor, t.offset, t.dim, t.c};
+            ASSERT_EQ(KitSpatialFilter(&b, &r), kit::Ok);
+            const Img want = Linear(before, Kernel(t.c.begin(), t.c.end()), t.dim, (t.dim - 1) / 2, t.divisor, t.offset);
+            const Img got = Read(b, kind);
+            ASSERT_EQ(got, want) << FirstDifference(got, want);
+        }
+}
+
+TEST(ProcessReference, FilteredRowsEndInZeroBytesWhateverTheBufferHeldBefore)
+{
+    // 29 pixels of 8 bits leave 3 bytes after each row. A filter's output may land in the
+    // buffer an earlier image of the same size left behind.
+    KitBitmap earlier = Make(Kind::Gray8);
+    ASSERT_GT(earlier.bytesPerLine, earlier.width);
+    for (int y = 0; y < earlier.height; ++y)
+        std::fill(earlier.row(y) + earlier.width, earlier.row(y) + earlier.bytesPerLine, std::uint8_t(0xAB));
+    ASSERT_EQ(KitMedianFilter(&earlier, 3), kit::Ok);
+    for (const auto& filter : std::vector<std::function<int(KitBitmap*)>>{
+             [](KitBitmap* b) { return KitMedianFilter(b, 3); },
+             [](KitBitmap* b) { return KitSpatialFilter(b, kit::FilterSobelHorizontal); }}) {
+        KitBitmap b = Make(Kind::Gray8, 29, 70, 4);
+        ASSERT_EQ(filter(&b), kit::Ok);
+        for (int y = 0; y < b.height; ++y)
+            for (int x = b.width; x < b.bytesPerLine; ++x)
+                ASSERT_EQ(b.row(y)[x], 0) << x << ", " << y;
+        ASSERT_EQ(filter(&earlier), kit::Ok);
+    }
+}
