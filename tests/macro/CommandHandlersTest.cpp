@@ -13,19 +13,9 @@
 #include <set>
 
 namespace {
-// The commands of the features the readme names as not built yet: the threshold dialog,
-// Window Level, the selection's and the planes' clipboard work (Cut, Copy and Clear of the planes, Crop, Splice, Standardize
-// Palette), and Edit's Find, Replace and Again. The User bar's "not available" placeholder
-// never has one.
-const std::set<int> kNotBuilt = {
-    kCmdImageThresholdColor, kCmdImageThresholdIntensity, kCmdImageIntensityWindowLevel,
-    kCmdEditCutOverlay1,   kCmdEditCutOverlay2,   kCmdEditCutOverlay3,   kCmdEditCutOverlay4,
-    kCmdEditCutOverlay5,   kCmdEditCopyOverlay1,  kCmdEditCopyOverlay2,  kCmdEditCopyOverlay3,
-    kCmdEditCopyOverlay4,  kCmdEditCopyOverlay5,  kCmdEditClearOverlay1, kCmdEditClearOverlay2,
-    kCmdEditClearOverlay3, kCmdEditClearOverlay4, kCmdEditClearOverlay5, kCmdImageCrop,
-    kCmdImageSplice,       kCmdImageColorStandardizePalette,             kCmdEditFind,
-    kCmdEditReplace,       kCmdEditAgain,         kCmdNotAvailable,
-};
+// The commands of the features the readme names as not built: Edit's Find, Replace and
+// Again. The User bar's "not available" placeholder never has one.
+const std::set<int> kNotBuilt = {kCmdEditFind, kCmdEditReplace, kCmdEditAgain, kCmdNotAvailable};
 } // namespace
 
 TEST_F(MacroTest, EveryMenuAndToolbarCommandHasAHandler)
