@@ -107,17 +107,11 @@ TEST_F(MacroTest, FiltersAndColourWorkReplayToTheSamePixels)
     for (std::size_t i = 0; i < rows.size(); ++i)
         files.push_back(WriteSource(dir, int(i), rows[i].source));
 
-    ASSERT_TRUE(CRecorder::Instance().StartRecording());
-    Flush();
-    CApplication& a = CApplication::Instance();
-    for (std::size_t i = 0; i < rows.size(); ++i) {
+    replay::RecordOverImages(files, [&](std::size_t i, CImageAutomation* image) {
         SCOPED_TRACE(rows[i].name);
-        auto* image = qobject_cast<CImageAutomation*>(a.OpenImage(files[i]));
-        ASSERT_TRUE(image);
-        image->Document().Activate();
-        Flush();
         ASSERT_EQ(rows[i].work(image), 0);
-    }
+    });
+    ASSERT_FALSE(HasFatalFailure());
     CRecorder::Instance().StopRecording();
     const QString script = CRecorder::Instance().Script();
     EXPECT_TRUE(script.contains(".Mosaic(2, 5)")) << script.toStdString();

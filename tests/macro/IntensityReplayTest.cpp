@@ -2,6 +2,7 @@
 // through the dialogs, replay in a fresh program to the same pixels, palettes and
 // worksheet values.
 #include "MacroFixture.h"
+#include "ReplaySupport.h"
 
 #include "app/Application.h"
 #include "core/Recorder.h"
@@ -140,21 +141,15 @@ TEST_F(MacroTest, IntensityWorkAndLookupTablesReplayToTheSamePixels)
     for (std::size_t i = 0; i < rows.size(); ++i)
         files.push_back(WriteSource(dir, int(i), rows[i].source));
 
-    ASSERT_TRUE(CRecorder::Instance().StartRecording());
-    Flush();
-    CApplication& a = CApplication::Instance();
-    for (std::size_t i = 0; i < rows.size(); ++i) {
+    replay::RecordOverImages(files, [&](std::size_t i, CImageAutomation* image) {
         SCOPED_TRACE(rows[i].name);
-        auto* image = qobject_cast<CImageAutomation*>(a.OpenImage(files[i]));
-        ASSERT_TRUE(image);
-        image->Document().Activate();
-        Flush();
         prompter.shown.clear();
         ASSERT_EQ(rows[i].work(image), 0);
         // Only the dialog's Save confirms what it wrote.
         EXPECT_EQ(prompter.Texts().size(), QString(rows[i].name).startsWith("Histogram dialog") ? 1 : 0)
             << prompter.Texts().join(" | ").toStdString();
-    }
+    });
+    ASSERT_FALSE(HasFatalFailure());
     CRecorder::Instance().StopRecording();
     const QString script = CRecorder::Instance().Script();
     EXPECT_TRUE(script.contains(".SaveHistogram(\"D\")")) << script.toStdString();

@@ -3,6 +3,9 @@
 // results with its replay's (the fixture restarts the program).
 #include "MacroFixture.h"
 
+#include "app/Application.h"
+#include "core/Recorder.h"
+#include "image/ImageAutomation.h"
 #include "image/ImageDoc.h"
 #include "kit/Kit.h"
 
@@ -54,6 +57,24 @@ inline void ExpectSamePictures(const std::map<QString, Picture>& replayed, const
         ASSERT_TRUE(replayed.count(name));
         EXPECT_EQ(replayed.at(name).bpp, picture.bpp);
         EXPECT_TRUE(replayed.at(name) == picture);
+    }
+}
+
+// Starts recording, then opens each of `files` in turn as the active image and hands it to
+// `work` with its index; stops at the first fatal failure.
+template <class Work>
+void RecordOverImages(const std::vector<QString>& files, Work&& work)
+{
+    ASSERT_TRUE(CRecorder::Instance().StartRecording());
+    testsupport::FlushEvents();
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        auto* image = qobject_cast<CImageAutomation*>(CApplication::Instance().OpenImage(files[i]));
+        ASSERT_TRUE(image) << files[i].toStdString();
+        image->Document().Activate();
+        testsupport::FlushEvents();
+        work(i, image);
+        if (::testing::Test::HasFatalFailure())
+            return;
     }
 }
 

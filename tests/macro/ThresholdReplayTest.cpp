@@ -143,15 +143,8 @@ TEST_F(MacroTest, ThresholdDialogWorkReplaysToTheSamePlanes)
     for (std::size_t i = 0; i < rows.size(); ++i)
         files.push_back(WriteSource(dir, int(i), rows[i].grey));
 
-    ASSERT_TRUE(CRecorder::Instance().StartRecording());
-    Flush();
-    CApplication& a = CApplication::Instance();
-    for (std::size_t i = 0; i < rows.size(); ++i) {
+    replay::RecordOverImages(files, [&](std::size_t i, CImageAutomation*) {
         SCOPED_TRACE(rows[i].name);
-        auto* image = qobject_cast<CImageAutomation*>(a.OpenImage(files[i]));
-        ASSERT_TRUE(image);
-        image->Document().Activate();
-        Flush();
         prompter.shown.clear();
         prompter.answers = rows[i].answers;
         int shown = 0;
@@ -166,7 +159,8 @@ TEST_F(MacroTest, ThresholdDialogWorkReplaysToTheSamePlanes)
         CImageDoc::Dialogs().modal = {};
         EXPECT_EQ(shown, 1);
         EXPECT_EQ(prompter.shown.size(), rows[i].answers.size()) << prompter.Texts().join(" | ").toStdString();
-    }
+    });
+    ASSERT_FALSE(HasFatalFailure());
     CRecorder::Instance().StopRecording();
     CThresholdDialog::ChooseFile() = chooser;
     CThresholdDialog::Random() = random;
