@@ -408,7 +408,13 @@ void CImageView::SnapFrameToImage()
     frame->resize(size.expandedTo(frame->minimumSizeHint()));
 }
 
-void CImageView::FitFrameToImage() { SnapFrameToImage(); }
+void CImageView::FitFrameToImage()
+{
+    // The document may have just been given another image at an unchanged zoom, which
+    // tells the view nothing.
+    UpdateScrollSizes();
+    SnapFrameToImage();
+}
 
 void CImageView::OnSnap()
 {

@@ -19,22 +19,22 @@ using namespace replay;
 
 namespace {
 
-QString WriteImage(const QString& dir, const QString& name, int bpp)
+QString WriteImage(const QString& dir, const QString& name, int bpp, int width = 48, int height = 36)
 {
     KitBitmap b;
-    EXPECT_EQ(KitCreateBitmap(&b, 1, 48, 36, bpp, kit::OrderBgr), kit::Ok);
+    EXPECT_EQ(KitCreateBitmap(&b, 1, width, height, bpp, kit::OrderBgr), kit::Ok);
     if (bpp == 8) {
         std::vector<KitRgbQuad> pal(256);
         const int seed = name.size();
         for (int i = 0; i < 256; ++i)
             pal[std::size_t(i)] = {std::uint8_t(i), std::uint8_t((i * seed) & 255), std::uint8_t(255 - i), 0};
         KitSetPalette(&b, 0, 256, pal.data());
-        for (int y = 0; y < 36; ++y)
-            for (int x = 0; x < 48; ++x)
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
                 b.row(y)[x] = std::uint8_t((x * 5 + y * seed) & 255);
     } else {
-        for (int y = 0; y < 36; ++y)
-            for (int x = 0; x < 48; ++x)
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
                 KitPutPixel(&b, y, x, KitRgb((x * 5) & 255, (y * 7) & 255, (x * y) & 255));
     }
     const QString path = dir + "/" + name;
@@ -205,4 +205,18 @@ TEST_F(MacroTest, TheSelectionAndClipboardCommandsSitInTheMenusAndWork)
     EXPECT_EQ(pasted->Width(), 10);
     EXPECT_EQ(pasted->Height(), 10);
     EXPECT_EQ(PictureOf(&pasted->Document()).pixels.front(), PictureOf(&image->Document()).pixels.front());
+}
+
+TEST_F(MacroTest, AnImagePastedIntoANewWindowGetsAWindowOfItsSize)
+{
+    const QString file = WriteImage(dir, "large.bmp", 24, 230, 170);
+    auto* image = qobject_cast<CImageAutomation*>(CApplication::Instance().OpenImage(file));
+    ASSERT_TRUE(image);
+    ASSERT_EQ(image->Copy(0, 0, 229, 169, false, 1), 0);
+    auto* pasted = qobject_cast<CImageAutomation*>(CApplication::Instance().PasteToNewImage());
+    ASSERT_TRUE(pasted);
+    Flush();
+    auto* view = qobject_cast<CImageView*>(pasted->Document().GetFirstView());
+    ASSERT_TRUE(view);
+    EXPECT_TRUE(view->ImageFitsClient());
 }
