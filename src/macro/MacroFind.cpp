@@ -25,6 +25,15 @@ void notFound(const QString& what)
                           CPrompter::Buttons::Ok, CPrompter::Icon::Information, false);
 }
 
+// A running macro's editor is read-only; the open dialog is refused with a beep.
+bool refusedReadOnly(basic::MacroEditor* editor)
+{
+    if (!editor->isReadOnly())
+        return false;
+    Prompter().Beep();
+    return true;
+}
+
 Search fromDialog()
 {
     Search s{g_dialog->what(), g_dialog->with(), g_dialog->options()};
@@ -102,7 +111,7 @@ bool FindNext(basic::MacroEditor* editor, const Search& search)
 
 bool ReplaceNext(basic::MacroEditor* editor, const Search& search)
 {
-    if (!editor || search.what.isEmpty() || editor->isReadOnly())
+    if (!editor || search.what.isEmpty() || refusedReadOnly(editor))
         return false;
     g_last = search;
     g_last.options.up = false;
@@ -114,7 +123,7 @@ bool ReplaceNext(basic::MacroEditor* editor, const Search& search)
 
 int ReplaceAll(basic::MacroEditor* editor, const Search& search)
 {
-    if (!editor || search.what.isEmpty() || editor->isReadOnly())
+    if (!editor || search.what.isEmpty() || refusedReadOnly(editor))
         return 0;
     g_last = search;
     g_last.options.up = false;

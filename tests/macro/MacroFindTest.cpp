@@ -169,3 +169,20 @@ TEST_F(MacroTest, TheDialogClosesWithItsEditor)
         QTest::mouseClick(dlg->findNextButton(), Qt::LeftButton); // no editor: nothing happens
     EXPECT_EQ(prompter.beeps, 0);
 }
+
+TEST_F(MacroTest, AnOpenReplaceDialogIsRefusedWhileTheEditorIsReadOnly)
+{
+    CMacroDoc* doc = NewMacro("a = 1\n");
+    basic::MacroEditor* ed = doc->Editor();
+    Flush();
+    CFindDialog* dlg = MacroFind::OpenReplace(ed);
+    ASSERT_TRUE(dlg);
+    dlg->whatEdit()->setText("a");
+    Select(ed, 0, 1);
+    ed->setReadOnly(true); // as while its macro runs
+    QTest::mouseClick(dlg->replaceButton(), Qt::LeftButton);
+    QTest::mouseClick(dlg->replaceAllButton(), Qt::LeftButton);
+    EXPECT_EQ(prompter.beeps, 2);
+    EXPECT_TRUE(prompter.shown.empty());
+    EXPECT_EQ(ed->toPlainText(), "a = 1\n");
+}
