@@ -271,18 +271,69 @@ bool MacroEditor::loadFile(const QString& path, QString* error)
 
 bool MacroEditor::find(const QString& text, QTextDocument::FindFlags flags)
 {
-    if (text.isEmpty())
+    SearchOptions o;
+    o.matchCase = flags.testFlag(QTextDocument::FindCaseSensitively);
+    o.wholeWord = flags.testFlag(QTextDocument::FindWholeWords);
+    o.up = flags.testFlag(QTextDocument::FindBackward);
+    return findNext(text, o);
+}
+
+bool MacroEditor::findNext(const QString& what, const SearchOptions& options)
+{
+    const QTextCursor c = textCursor();
+    const TextMatch m = FindText(toPlainText(), what, c.selectionStart(), c.selectionEnd(), options);
+    if (!m.found())
         return false;
-    if (QPlainTextEdit::find(text, flags))
-        return true;
-    // Once around from the other end.
-    QTextCursor c = textCursor();
-    c.movePosition((flags & QTextDocument::FindBackward) ? QTextCursor::End : QTextCursor::Start);
-    const QTextCursor found = document()->find(text, c, flags);
-    if (found.isNull())
-        return false;
-    setTextCursor(found);
+    QTextCursor sel(document());
+    sel.setPosition(m.start);
+    sel.setPosition(m.start + m.length, QTextCursor::KeepAnchor);
+    setTextCursor(sel);
     return true;
+}
+
+bool MacroEditor::replaceNext(const QString& what, const QString& with, const SearchOptions& options)
+{
+    if (isReadOnly())
+        return false;
+    QTextCursor c = textCursor();
+    const int start = c.selectionStart();
+    if (MatchesAt(toPlainText(), what, start, c.selectionEnd() - start, options)) {
+        c.insertText(with);
+        setTextCursor(c);
+    }
+    return findNext(what, SearchOptions{options.matchCase, options.wholeWord, false});
+}
+
+int MacroEditor::replaceAll(const QString& what, const QString& with, const SearchOptions& options)
+{
+    if (isReadOnly())
+        return 0;
+    const QList<int> starts = FindAll(toPlainText(), what, options);
+    if (starts.isEmpty())
+        return 0;
+    QTextCursor c(document());
+    c.beginEditBlock();
+    // From the end, so the earlier positions stay valid.
+    for (auto it = starts.crbegin(); it != starts.crend(); ++it) {
+        c.setPosition(*it);
+        c.setPosition(*it + int(what.size()), QTextCursor::KeepAnchor);
+        c.insertText(with);
+    }
+    c.endEditBlock();
+    return int(starts.size());
+}
+
+QString MacroEditor::searchSeed() const
+{
+    const QTextCursor c = textCursor();
+    if (c.hasSelection()) {
+        // A selection over lines is no search text; the editor uses U+2029 between them.
+        const QString sel = c.selectedText();
+        if (!sel.contains(QChar::ParagraphSeparator))
+            return sel;
+    }
+    const QTextBlock b = c.block();
+    return WordAt(b.text(), c.position() - b.position());
 }
 
 void MacroEditor::setExecutionLine(int line)

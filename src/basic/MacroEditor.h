@@ -1,5 +1,6 @@
 #pragma once
 #include "MacroRunner.h"
+#include "TextSearch.h"
 
 #include <QPlainTextEdit>
 #include <QTextDocument>
@@ -50,6 +51,15 @@ public:
     bool loadFile(const QString& path, QString* error = nullptr);
     // Finds the text from the cursor on; wraps around once. False when it is nowhere.
     bool find(const QString& text, QTextDocument::FindFlags flags = {});
+    // Selects the next match; false, and the selection kept, when there is none.
+    bool findNext(const QString& what, const SearchOptions& options);
+    // Replaces the selection when it is a match, then selects the next one. False when
+    // nothing is left to find.
+    bool replaceNext(const QString& what, const QString& with, const SearchOptions& options);
+    // Every match, as one undo step; returns how many.
+    int replaceAll(const QString& what, const QString& with, const SearchOptions& options);
+    // What a find starts with: the selected text (of one line), else the word at the cursor.
+    QString searchSeed() const;
 
     // Markers: 0 clears. The execution line is shown while paused, the error line after an error.
     void setExecutionLine(int line);

@@ -188,6 +188,10 @@ enum MessageId : int {
     kMsgSpliceSizeInvalid = 18010,
     kMsgSpliceWrongWindow = 3016,
     kMsgPointerNeedsImage = 20596,
+    // Find and replace in the macro editor
+    kMsgFindNotFound = 46100,
+    kMsgFindCaption = 46101,
+    kMsgReplaceCaption = 46102,
 };
 
 // Texts that more than one part of the program shows.

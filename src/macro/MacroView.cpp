@@ -1,5 +1,6 @@
 #include "MacroView.h"
 
+#include "MacroFind.h"
 #include "MacroHost.h"
 #include "MacroSupport.h"
 #include "PlaybackWnd.h"
@@ -7,6 +8,7 @@
 #include "basic/MacroEditor.h"
 #include "core/OptionTable.h"
 #include "core/StringTable.h"
+#include "framework/CommandIds.h"
 #include "framework/ChildFrame.h"
 #include "framework/Document.h"
 #include "framework/FrameworkHost.h"
@@ -40,6 +42,12 @@ CMacroView::CMacroView(CDocument* doc, QWidget* parent) : CView(doc, parent)
     connect(runner, &basic::MacroRunner::runEnded, this, [this, mine](QObject* d) { if (mine(d)) OnRunEnded(); });
     connect(m_editor, &basic::MacroEditor::captionChanged, this, &CMacroView::OnCaptionChanged);
     connect(m_editor->document(), &QTextDocument::modificationChanged, this, &CMacroView::OnCaptionChanged);
+
+    // A running macro's editor is read-only, and so out of reach of find and replace.
+    auto editable = [this](CCmdUI& ui) { ui.Enable(!m_editor->isReadOnly()); };
+    OnCommand(kCmdEditFind, [this] { MacroFind::OpenFind(m_editor); }, editable);
+    OnCommand(kCmdEditReplace, [this] { MacroFind::OpenReplace(m_editor); }, editable);
+    OnCommand(kCmdEditAgain, [this] { MacroFind::Again(m_editor); }, editable);
 }
 
 CMacroView::~CMacroView()

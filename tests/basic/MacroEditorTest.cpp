@@ -274,3 +274,76 @@ TEST_F(MacroEditorTest, EvaluateGivesTheEngineText)
 }
 
 } // namespace
+
+namespace {
+void Select(MacroEditor& editor, int from, int to)
+{
+    QTextCursor c = editor.textCursor();
+    c.setPosition(from);
+    c.setPosition(to, QTextCursor::KeepAnchor);
+    editor.setTextCursor(c);
+}
+} // namespace
+
+TEST_F(MacroEditorTest, ReplaceAllIsOneUndoStep)
+{
+    const QString code = "x = 1\nDim X\nx2 = x + X\n";
+    editor.setCode(code);
+    editor.document()->clearUndoRedoStacks();
+    EXPECT_EQ(editor.replaceAll("x", "count", basic::SearchOptions{false, true, false}), 4);
+    EXPECT_EQ(editor.toPlainText(), "count = 1\nDim count\nx2 = count + count\n");
+    editor.undo();
+    EXPECT_EQ(editor.toPlainText(), code);
+    EXPECT_FALSE(editor.document()->isUndoAvailable());
+}
+
+TEST_F(MacroEditorTest, ReplaceChangesOnlyASelectedMatchThenSelectsTheNext)
+{
+    editor.setCode("a b a b a");
+    Select(editor, 2, 3); // "b": no match, nothing replaced
+    ASSERT_TRUE(editor.replaceNext("a", "zz", {}));
+    EXPECT_EQ(editor.toPlainText(), "a b a b a");
+    EXPECT_EQ(editor.textCursor().selectionStart(), 4);
+    ASSERT_TRUE(editor.replaceNext("a", "zz", {}));
+    EXPECT_EQ(editor.toPlainText(), "a b zz b a");
+    EXPECT_EQ(editor.textCursor().selectedText(), "a");
+    EXPECT_EQ(editor.textCursor().selectionStart(), 9);
+    // A replacement that contains the search text is not found again.
+    Select(editor, 0, 1);
+    ASSERT_TRUE(editor.replaceNext("a", "aa", {}));
+    EXPECT_EQ(editor.toPlainText(), "aa b zz b a");
+    EXPECT_EQ(editor.textCursor().selectionStart(), 10);
+}
+
+TEST_F(MacroEditorTest, ReplaceRefusesAReadOnlyEditor)
+{
+    editor.setCode("a a");
+    editor.setReadOnly(true);
+    Select(editor, 0, 1);
+    EXPECT_FALSE(editor.replaceNext("a", "b", {}));
+    EXPECT_EQ(editor.replaceAll("a", "b", {}), 0);
+    EXPECT_EQ(editor.toPlainText(), "a a");
+}
+
+TEST_F(MacroEditorTest, FindNextKeepsTheSelectionWhenNothingIsFound)
+{
+    editor.setCode("Sub Main\nEnd Sub");
+    Select(editor, 4, 8);
+    EXPECT_FALSE(editor.findNext("gamma", {}));
+    EXPECT_EQ(editor.textCursor().selectedText(), "Main");
+    ASSERT_TRUE(editor.findNext("SUB", {false, false, true}));
+    EXPECT_EQ(editor.textCursor().selectionStart(), 0);
+}
+
+TEST_F(MacroEditorTest, SearchSeedIsTheSelectionOrTheWordAtTheCursor)
+{
+    editor.setCode("Dim total As Long\ntotal = 2");
+    Select(editor, 4, 12);
+    EXPECT_EQ(editor.searchSeed(), "total As");
+    Select(editor, 6, 6);
+    EXPECT_EQ(editor.searchSeed(), "total");
+    Select(editor, 4, 20); // over two lines: the word at the cursor instead
+    EXPECT_EQ(editor.searchSeed(), "total");
+    Select(editor, 24, 24); // between words
+    EXPECT_EQ(editor.searchSeed(), "");
+}

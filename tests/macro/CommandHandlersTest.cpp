@@ -13,9 +13,8 @@
 #include <set>
 
 namespace {
-// The commands of the features the readme names as not built: Edit's Find, Replace and
-// Again. The User bar's "not available" placeholder never has one.
-const std::set<int> kNotBuilt = {kCmdEditFind, kCmdEditReplace, kCmdEditAgain, kCmdNotAvailable};
+// The User bar's "not available" placeholder never has a handler.
+const std::set<int> kNotBuilt = {kCmdNotAvailable};
 } // namespace
 
 TEST_F(MacroTest, EveryMenuAndToolbarCommandHasAHandler)
