@@ -48,6 +48,19 @@ CMacroView::CMacroView(CDocument* doc, QWidget* parent) : CView(doc, parent)
     OnCommand(kCmdEditFind, [this] { MacroFind::OpenFind(m_editor); }, editable);
     OnCommand(kCmdEditReplace, [this] { MacroFind::OpenReplace(m_editor); }, editable);
     OnCommand(kCmdEditAgain, [this] { MacroFind::Again(m_editor); }, editable);
+
+    // In a macro window the Edit menu's first entries act on the text.
+    auto selected = [this] { return m_editor->textCursor().hasSelection(); };
+    OnCommand(kCmdEditUndo, [this] { m_editor->undo(); },
+              [this](CCmdUI& ui) { ui.Enable(!m_editor->isReadOnly() && m_editor->document()->isUndoAvailable()); });
+    OnCommand(kCmdEditCutSelection, [this] { m_editor->cut(); },
+              [this, selected](CCmdUI& ui) { ui.Enable(!m_editor->isReadOnly() && selected()); });
+    OnCommand(kCmdEditCopySelection, [this] { m_editor->copy(); },
+              [selected](CCmdUI& ui) { ui.Enable(selected()); });
+    OnCommand(kCmdEditClearSelection, [this] { m_editor->textCursor().removeSelectedText(); },
+              [this, selected](CCmdUI& ui) { ui.Enable(!m_editor->isReadOnly() && selected()); });
+    OnCommand(kCmdEditPasteToActiveWindow, [this] { m_editor->paste(); },
+              [this](CCmdUI& ui) { ui.Enable(!m_editor->isReadOnly() && m_editor->canPaste()); });
 }
 
 CMacroView::~CMacroView()

@@ -186,3 +186,39 @@ TEST_F(MacroTest, AnOpenReplaceDialogIsRefusedWhileTheEditorIsReadOnly)
     EXPECT_TRUE(prompter.shown.empty());
     EXPECT_EQ(ed->toPlainText(), "a = 1\n");
 }
+
+TEST_F(MacroTest, TheEditMenuUndoesCutsCopiesAndPastesTheMacroText)
+{
+    const QString code = "Sub Main\n a = 1\nEnd Sub\n";
+    CMacroDoc* doc = NewMacro(code);
+    basic::MacroEditor* ed = doc->Editor();
+    ed->document()->clearUndoRedoStacks();
+    Select(ed, 10, 15); // "a = 1"
+    Flush();
+    EXPECT_FALSE(Enabled(kCmdEditUndo));
+    ASSERT_TRUE(Enabled(kCmdEditCopySelection));
+    ASSERT_TRUE(router->Execute(kCmdEditCutSelection));
+    EXPECT_EQ(ed->toPlainText(), "Sub Main\n \nEnd Sub\n");
+    Flush();
+    EXPECT_FALSE(Enabled(kCmdEditCopySelection));
+    ASSERT_TRUE(Enabled(kCmdEditPasteToActiveWindow));
+    ASSERT_TRUE(router->Execute(kCmdEditPasteToActiveWindow));
+    ASSERT_TRUE(router->Execute(kCmdEditPasteToActiveWindow));
+    EXPECT_EQ(ed->toPlainText(), "Sub Main\n a = 1a = 1\nEnd Sub\n");
+    Select(ed, 0, 4);
+    ASSERT_TRUE(router->Execute(kCmdEditClearSelection));
+    EXPECT_EQ(ed->toPlainText(), "Main\n a = 1a = 1\nEnd Sub\n");
+    Flush();
+    ASSERT_TRUE(Enabled(kCmdEditUndo));
+    for (int i = 0; i < 4; ++i)
+        ASSERT_TRUE(router->Execute(kCmdEditUndo));
+    EXPECT_EQ(ed->toPlainText(), code);
+
+    // A running macro's text is out of reach.
+    ed->setReadOnly(true);
+    Select(ed, 10, 15);
+    Flush();
+    for (int id : {kCmdEditUndo, kCmdEditCutSelection, kCmdEditClearSelection, kCmdEditPasteToActiveWindow})
+        EXPECT_FALSE(Enabled(id)) << id;
+    EXPECT_TRUE(Enabled(kCmdEditCopySelection));
+}
