@@ -1,5 +1,6 @@
 // Linear filters (predefined masks, user kernels, sharpening, the mean), mosaic,
 // posterising, embossing and noise, over the working matrix of KitFilterWork.h.
+#include "KitFilterVectors.h"
 #include "KitFilterWork.h"
 #include "KitProcess.h"
 
@@ -12,6 +13,7 @@
 #include <array>
 #include <climits>
 #include <numeric>
+#include <type_traits>
 #include <vector>
 
 using namespace kit;
@@ -112,40 +114,37 @@ bool quotientsExact(std::int64_t sumBound, std::int64_t divisor, std::int64_t of
     return sumBound + (offset < 0 ? -offset : offset) * divisor < (std::int64_t(1) << 23);
 }
 
-#if defined(__SSE2__)
-inline __m128 sums4(const std::int16_t* s, int half)
-{
-    const __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(s + 4 * half));
-    // Each 16-bit sum into the top of a 32-bit lane, then shifted down with its sign.
-    return _mm_cvtepi32_ps(_mm_srai_epi32(_mm_unpacklo_epi16(v, v), 16));
-}
-inline __m128 sums4(const float* s, int half) { return _mm_loadu_ps(s + 4 * half); }
-#endif
-
+// `centre` was taken off the sums to fit them into 16 bits.
 template <typename S>
-void finishBytes(const cv::Mat& sums, cv::Mat out, std::int64_t divisor, std::int64_t offset, bool exact)
+void finishBytes(const cv::Mat& sums, cv::Mat out, std::int64_t divisor, std::int64_t offset, bool exact,
+                 std::int64_t centre = 0)
 {
     const int n = out.cols * out.channels();
+    // The shift is a float exactly too: |centre| <= 2^15, as the sums span 2^16 at most.
+    const float d = float(divisor), shift = float(offset * divisor + centre);
     for (int y = 0; y < out.rows; ++y) {
         const S* s = sums.ptr<S>(y);
         auto* dst = out.ptr<std::uint8_t>(y);
         int i = 0;
+        if constexpr (std::is_same_v<S, std::int16_t>) {
+            if (exact)
+                i = quotientBytes(s, dst, n, shift, d);
+        } else {
 #if defined(__SSE2__)
-        if (exact) {
-            const __m128 d = _mm_set1_ps(float(divisor)), shift = _mm_set1_ps(float(offset * divisor));
-            auto quotients = [&](int at, int half) {
-                return _mm_cvtps_epi32(_mm_div_ps(_mm_add_ps(sums4(s + at, half), shift), d));
-            };
-            for (; i + 16 <= n; i += 16) {
-                const __m128i a = _mm_packs_epi32(quotients(i, 0), quotients(i, 1));
-                const __m128i b = _mm_packs_epi32(quotients(i, 2), quotients(i, 3));
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_packus_epi16(a, b));
+            if (exact) {
+                const __m128 vd = _mm_set1_ps(d), vshift = _mm_set1_ps(shift);
+                auto quotients = [&](int at) { return _mm_cvtps_epi32(_mm_div_ps(_mm_add_ps(_mm_loadu_ps(s + at), vshift), vd)); };
+                for (; i + 16 <= n; i += 16) {
+                    const __m128i a = _mm_packs_epi32(quotients(i), quotients(i + 4));
+                    const __m128i b = _mm_packs_epi32(quotients(i + 8), quotients(i + 12));
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_packus_epi16(a, b));
+                }
             }
-        }
 #endif
+        }
         for (; i < n; ++i)
             dst[i] = std::uint8_t(
-                std::clamp<std::int64_t>(roundHalfEven(std::int64_t(s[i]) + offset * divisor, divisor), 0, 255));
+                std::clamp<std::int64_t>(roundHalfEven(std::int64_t(s[i]) + centre + offset * divisor, divisor), 0, 255));
     }
 }
 
@@ -228,17 +227,20 @@ int linearFilter(const Work& in, Work& out, IntKernel k)
         };
         if (useFloat && in.m.depth() == CV_8U) {
             const bool exact = quotientsExact(sumBound, k.divisor, k.offset);
-            if (lowest >= SHRT_MIN && highest <= SHRT_MAX) {
-                // 16-bit sums straight from the pixels, exact in OpenCV's own vector code.
-                // Strips are views into the whole image, whose real rows are their
-                // neighbours; their sums go in pieces small enough to stay in the cache.
+            if (highest - lowest <= USHRT_MAX) {
+                // 16-bit sums straight from the pixels, exact in OpenCV's own vector code,
+                // less a centre where their range does not fit as it stands. Strips are
+                // views into the whole image, whose real rows are their neighbours; their
+                // sums go in pieces small enough to stay in the cache.
+                const std::int64_t centre = lowest >= SHRT_MIN && highest <= SHRT_MAX ? 0 : lowest - SHRT_MIN;
                 const int chunk = std::max(8, int((std::size_t(512) << 10) / (in.m.elemSize() * std::size_t(in.m.cols) * 2)));
                 return parallelStrips(in.m.rows, [&](int y0, int y1) {
                     cv::Mat sums;
                     for (int s = y0; s < y1; s += chunk) {
                         const int e = std::min(y1, s + chunk);
-                        cv::filter2D(in.m.rowRange(s, e), sums, CV_16S, kernel, k.anchor, 0, cv::BORDER_REPLICATE);
-                        finishBytes<std::int16_t>(sums, out.m.rowRange(s, e), k.divisor, k.offset, exact);
+                        cv::filter2D(in.m.rowRange(s, e), sums, CV_16S, kernel, k.anchor, double(-centre),
+                                     cv::BORDER_REPLICATE);
+                        finishBytes<std::int16_t>(sums, out.m.rowRange(s, e), k.divisor, k.offset, exact, centre);
                     }
                 });
             }

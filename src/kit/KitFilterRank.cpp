@@ -4,21 +4,15 @@
 // pixels at a time; every other window slides a histogram along each row, adding and
 // removing one column per pixel.
 #include "KitFilterWork.h"
+#include "KitFilterVectors.h"
 #include "KitProcess.h"
 
 #include <opencv2/imgproc.hpp>
-
-#if defined(__AVX2__)
-#include <immintrin.h>
-#elif defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include <algorithm>
 #include <array>
 #include <cstring>
 #include <limits>
-#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -231,187 +225,26 @@ void networkMedianRows(const Work& in, Work& out, int size, int y0, int y1)
         networkMedianRows<T, 4>(in, out, y0, y1);
 }
 
-// Lanes of vector minimum and maximum: AVX2 where the build targets it, else SSE2 on
-// x86-64, the compiler's generic vectors elsewhere. SSE2 has no unsigned 16-bit minimum; a
-// saturating difference gives both.
-#if defined(__AVX2__)
-struct Lanes8 {
-    using V = __m256i;
-    static constexpr int Count = 32;
-    static V load(const std::uint8_t* p) { return _mm256_loadu_si256(reinterpret_cast<const V*>(p)); }
-    static void store(std::uint8_t* p, V v, std::uint8_t) { _mm256_storeu_si256(reinterpret_cast<V*>(p), v); }
-    static V min(V a, V b) { return _mm256_min_epu8(a, b); }
-    static V max(V a, V b) { return _mm256_max_epu8(a, b); }
-};
-struct Lanes16 {
-    using V = __m256i;
-    static constexpr int Count = 16;
-    static V load(const std::uint16_t* p) { return _mm256_loadu_si256(reinterpret_cast<const V*>(p)); }
-    static void store(std::uint16_t* p, V v, std::uint16_t mask)
-    {
-        _mm256_storeu_si256(reinterpret_cast<V*>(p), _mm256_and_si256(v, _mm256_set1_epi16(short(mask))));
-    }
-    static V min(V a, V b) { return _mm256_min_epu16(a, b); }
-    static V max(V a, V b) { return _mm256_max_epu16(a, b); }
-};
-#elif defined(__SSE2__)
-struct Lanes8 {
-    using V = __m128i;
-    static constexpr int Count = 16;
-    static V load(const std::uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const V*>(p)); }
-    static void store(std::uint8_t* p, V v, std::uint8_t) { _mm_storeu_si128(reinterpret_cast<V*>(p), v); }
-    static V min(V a, V b) { return _mm_min_epu8(a, b); }
-    static V max(V a, V b) { return _mm_max_epu8(a, b); }
-};
-struct Lanes16 {
-    using V = __m128i;
-    static constexpr int Count = 8;
-    static V load(const std::uint16_t* p) { return _mm_loadu_si128(reinterpret_cast<const V*>(p)); }
-    static void store(std::uint16_t* p, V v, std::uint16_t mask)
-    {
-        _mm_storeu_si128(reinterpret_cast<V*>(p), _mm_and_si128(v, _mm_set1_epi16(short(mask))));
-    }
-    static void sort(V& a, V& b)
-    {
-        const V d = _mm_subs_epu16(a, b);
-        a = _mm_sub_epi16(a, d);
-        b = _mm_add_epi16(b, d);
-    }
-    static V min(V a, V b) { return _mm_sub_epi16(a, _mm_subs_epu16(a, b)); }
-    static V max(V a, V b) { return _mm_add_epi16(b, _mm_subs_epu16(a, b)); }
-};
-#else
-template <typename T>
-struct GenericLanes {
-    typedef T V __attribute__((vector_size(16)));
-    static constexpr int Count = 16 / sizeof(T);
-    static V load(const T* p)
-    {
-        V v;
-        std::memcpy(&v, p, sizeof v);
-        return v;
-    }
-    static void store(T* p, V v, T mask)
-    {
-        v &= mask;
-        std::memcpy(p, &v, sizeof v);
-    }
-    static V min(V a, V b) { return a < b ? a : b; }
-    static V max(V a, V b) { return a < b ? b : a; }
-};
-using Lanes8 = GenericLanes<std::uint8_t>;
-using Lanes16 = GenericLanes<std::uint16_t>;
-#endif
-
-template <typename T>
-using LanesOf = std::conditional_t<sizeof(T) == 1, Lanes8, Lanes16>;
-
-// a, b into ascending order, by the lanes' own way where they have one.
-template <typename L>
-inline void sortPair(typename L::V& a, typename L::V& b)
-{
-    if constexpr (requires { L::sort(a, b); }) {
-        L::sort(a, b);
-    } else {
-        const typename L::V lo = L::min(a, b);
-        b = L::max(a, b);
-        a = lo;
-    }
-}
-
-// The median of three.
-template <typename L>
-inline typename L::V middle(typename L::V a, typename L::V b, typename L::V c)
-{
-    return L::max(L::min(a, b), L::min(L::max(a, b), c));
-}
-
-template <typename T>
-inline T middle(T a, T b, T c)
-{
-    return std::max(std::min(a, b), std::min(std::max(a, b), c));
-}
-
-// The 3 x 3 median as the median of the columns' largest low, middle middle and smallest
-// high value: each column of three is sorted once for the row, then three neighbours of
-// each kind meet, a third of the comparisons of a full network. `mask` clears the spare
-// low bits of words that carry fewer significant bits.
-template <typename T, int Ch>
-void median3Rows(const Work& in, Work& out, int y0, int y1, T mask)
-{
-    using L = LanesOf<T>;
-    const int w = in.m.cols, h = in.m.rows, n = w * Ch, stride = n + 2 * Ch;
-    // Sorted columns with one pixel more at each end, the edge pixels repeated.
-    std::vector<T> sorted(3 * std::size_t(stride));
-    T* const lo = sorted.data();
-    T* const mid = lo + stride;
-    T* const hi = mid + stride;
-    for (int y = y0; y < y1; ++y) {
-        const T* a = in.m.ptr<T>(std::max(0, y - 1));
-        const T* b = in.m.ptr<T>(y);
-        const T* c = in.m.ptr<T>(std::min(h - 1, y + 1));
-        T* dst = out.m.ptr<T>(y);
-        auto combine = [&](int i) {
-            const auto low = L::max(L::max(L::load(lo + i), L::load(lo + i + Ch)), L::load(lo + i + 2 * Ch));
-            const auto high = L::min(L::min(L::load(hi + i), L::load(hi + i + Ch)), L::load(hi + i + 2 * Ch));
-            const auto centre = middle<L>(L::load(mid + i), L::load(mid + i + Ch), L::load(mid + i + 2 * Ch));
-            L::store(dst + i, middle<L>(low, centre, high), mask);
-        };
-        int i = 0;
-        for (; i + L::Count <= n; i += L::Count) {
-            auto va = L::load(a + i), vb = L::load(b + i), vc = L::load(c + i);
-            sortPair<L>(va, vb);
-            sortPair<L>(vb, vc);
-            sortPair<L>(va, vb);
-            L::store(lo + Ch + i, va, T(~T(0)));
-            L::store(mid + Ch + i, vb, T(~T(0)));
-            L::store(hi + Ch + i, vc, T(~T(0)));
-            // Columns meet two vectors behind their sorting, while they are still in the
-            // cache but their stores are done; the left edge pixel is repeated first.
-            if (i == 0)
-                for (int k = 0; k < Ch; ++k) {
-                    lo[k] = lo[Ch + k];
-                    mid[k] = mid[Ch + k];
-                    hi[k] = hi[Ch + k];
-                }
-            else if (i >= 2 * L::Count)
-                combine(i - 2 * L::Count);
-        }
-        const int done = std::max(0, i - 2 * L::Count);
-        for (; i < n; ++i) {
-            T va = a[i], vb = b[i], vc = c[i];
-            if (vb < va)
-                std::swap(va, vb);
-            if (vc < vb)
-                std::swap(vb, vc);
-            if (vb < va)
-                std::swap(va, vb);
-            lo[Ch + i] = va;
-            mid[Ch + i] = vb;
-            hi[Ch + i] = vc;
-        }
-        for (int k = 0; k < Ch; ++k)
-            for (T* s : {lo, mid, hi}) {
-                s[k] = s[Ch + k];
-                s[n + Ch + k] = s[n + k];
-            }
-        for (i = done; i + L::Count <= n; i += L::Count)
-            combine(i);
-        for (; i < n; ++i) {
-            const T low = std::max({lo[i], lo[i + Ch], lo[i + 2 * Ch]});
-            const T high = std::min({hi[i], hi[i + Ch], hi[i + 2 * Ch]});
-            dst[i] = T(middle(low, middle(mid[i], mid[i + Ch], mid[i + 2 * Ch]), high) & mask);
-        }
-    }
-}
-
+// The 3 x 3 median of rows [y0, y1), with its own scratch row.
 template <typename T>
 void median3Rows(const Work& in, Work& out, int y0, int y1, T mask)
 {
-    if (in.m.channels() == 1)
-        median3Rows<T, 1>(in, out, y0, y1, mask);
+    const Median3Plane p{in.m.data, in.m.step[0], out.m.data, out.m.step[0], in.m.cols, in.m.rows, in.m.channels()};
+    std::vector<T> scratch(median3Scratch(p));
+    if constexpr (sizeof(T) == 1)
+        median3Bytes(p, y0, y1, scratch.data());
     else
-        median3Rows<T, 3>(in, out, y0, y1, mask);
+        median3Words(p, y0, y1, mask, scratch.data());
+}
+
+// OpenCV's median of 8-bit data picks its method by the window and the image's size, with
+// bounds at 1 and 4 megapixels; blocks of the whole image's class keep the method it would
+// pick for the whole (its constant-time one for wide windows on large images).
+int medianBlockRows(const cv::Mat& m)
+{
+    const std::size_t megapixel = std::size_t(1) << 20;
+    const std::size_t least = m.total() >= 4 * megapixel ? 4 * megapixel : m.total() >= megapixel ? megapixel : 0;
+    return std::max(8, int((least + std::size_t(m.cols) - 1) / std::size_t(m.cols)));
 }
 
 int otherMedian(const Work& in, Work& out, int size)
@@ -419,13 +252,16 @@ int otherMedian(const Work& in, Work& out, int size)
     const bool byOpenCv = (in.m.depth() == CV_8U && (size & 1)) || (in.m.depth() == CV_16U && size == 5);
     if (byOpenCv && size > 1) {
         const int reach = windowReach(size);
-        return parallelStrips(in.m.rows, [&](int y0, int y1) {
-            int first = 0;
-            const cv::Mat block = haloBlock(in.m, y0, y1, reach, reach, &first);
-            cv::Mat result;
-            cv::medianBlur(block, result, size);
-            result.rowRange(first, first + (y1 - y0)).copyTo(out.m.rowRange(y0, y1));
-        });
+        return parallelStrips(
+            in.m.rows,
+            [&](int y0, int y1) {
+                int first = 0;
+                const cv::Mat block = haloBlock(in.m, y0, y1, reach, reach, &first);
+                cv::Mat result;
+                cv::medianBlur(block, result, size);
+                result.rowRange(first, first + (y1 - y0)).copyTo(out.m.rowRange(y0, y1));
+            },
+            in.m.depth() == CV_8U ? medianBlockRows(in.m) : 8);
     }
     if (size == 2 || size == 4)
         return parallelStrips(in.m.rows, [&](int y0, int y1) {

@@ -47,11 +47,15 @@ void toWork(const KitBitmap& b, Work& w)
         const int bits = deepBits(b);
         w.maxValue = deepMax(bits);
         w.m.create(b.height, b.width, CV_16UC1);
+        // Typed loops the compiler turns into vectors, as rawToValue reads them.
         parallelRows(0, b.height, [&](int y) {
-            const std::uint8_t* row = b.row(y);
+            const auto* s = reinterpret_cast<const std::uint16_t*>(b.row(y));
             auto* d = w.m.ptr<std::uint16_t>(y);
-            for (int x = 0; x < b.width; ++x)
-                d[x] = std::uint16_t(rawToValue(readRaw(row, x, 16), bits));
+            if (bits == 12)
+                for (int x = 0; x < b.width; ++x)
+                    d[x] = std::uint16_t(s[x] >> 4);
+            else
+                std::memcpy(d, s, std::size_t(b.width) * 2);
         });
         return;
     }
@@ -90,11 +94,14 @@ void fromWork(KitBitmap& b, const Work& w)
     const int bpp = b.bitsPerPixel;
     if (isDeepGray(b)) {
         const int bits = deepBits(b);
+        // As valueToRaw writes them.
+        const std::uint16_t top = std::uint16_t(deepMax(bits));
+        const int shift = bits == 12 ? 4 : 0;
         parallelRows(0, b.height, [&](int y) {
-            std::uint8_t* row = b.row(y);
+            auto* d = reinterpret_cast<std::uint16_t*>(b.row(y));
             const auto* s = w.m.ptr<std::uint16_t>(y);
             for (int x = 0; x < b.width; ++x)
-                writeRaw(row, x, 16, valueToRaw(s[x], bits));
+                d[x] = std::uint16_t(std::min(s[x], top) << shift);
         });
         return;
     }

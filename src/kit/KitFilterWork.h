@@ -96,19 +96,21 @@ int filterBitmap(KitBitmap* b, bool argumentsOk, F filter)
 
 // Rows [0, rows) in about 32 steps with the status callback between them on the calling
 // thread; each step's rows are cut into pieces that run on OpenCV's threads as
-// piece(y0, y1). A piece must write only its own rows. Ok, ErrUserCancel, or ErrMemory
-// when a piece threw.
+// piece(y0, y1). Pieces hold `least` rows or more where the image has them, in fewer
+// steps if need be. A piece must write only its own rows. Ok, ErrUserCancel, or
+// ErrMemory when a piece threw.
 template <typename F>
-int parallelStrips(int rows, F piece)
+int parallelStrips(int rows, F piece, int least = 8)
 {
     Progress progress(rows);
-    const int step = std::max(16, (rows + 31) / 32);
+    const int workers = std::max(1, cv::getNumThreads());
+    const int step = std::max({16, (rows + 31) / 32, least > 8 ? std::min(rows, least * workers) : 0});
     std::atomic<bool> failed{false};
     for (int y0 = 0; y0 < rows; y0 += step) {
         if (progress.step(y0) != Ok)
             return ErrUserCancel;
         const int y1 = std::min(rows, y0 + step);
-        const int pieces = std::clamp((y1 - y0) / 8, 1, std::max(1, cv::getNumThreads()) * 2);
+        const int pieces = std::clamp((y1 - y0) / std::max(1, least), 1, workers * 2);
         cv::parallel_for_(cv::Range(0, pieces), [&](const cv::Range& r) {
             for (int p = r.start; p < r.end && !failed; ++p) {
                 const int a = y0 + int(std::int64_t(y1 - y0) * p / pieces);

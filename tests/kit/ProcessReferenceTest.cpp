@@ -386,6 +386,12 @@ TEST(ProcessReference, UserKernelsOverRowsSummedInSeveralPiecesPerStrip)
     std::vector<std::int32_t> wide(25);
     for (int i = 0; i < 25; ++i)
         wide[std::size_t(i)] = (i * 13) % 17 * 9 - 40;
+    // Sums that span less than 16 bits but leave a 16-bit signed range.
+    std::vector<std::int32_t> ring(81), tilted(25);
+    for (int i = 0; i < 81; ++i)
+        ring[std::size_t(i)] = 1 + std::min({i % 9, i / 9, 8 - i % 9, 8 - i / 9});
+    for (int i = 0; i < 25; ++i)
+        tilted[std::size_t(i)] = (i * 7) % 11 * 3 - 9;
     struct Case {
         const char* name;
         int dim;
@@ -397,6 +403,9 @@ TEST(ProcessReference, UserKernelsOverRowsSummedInSeveralPiecesPerStrip)
         {"3 x 3 with an offset too large for a float quotient", 3, soft, 7, -1500000},
         {"5 x 5 of large sums, divisor 31", 5, wide, 31, 60},
         {"5 x 5 of large sums with an offset too large for a float quotient", 5, wide, 3, 4000000},
+        {"9 x 9 of positive sums above 32767, divisor 165", 9, ring, 165, 0},
+        {"5 x 5 of sums from -11475 to 45900 with halves", 5, tilted, 6, 3},
+        {"5 x 5 of sums from -11475 to 45900 with a negative offset", 5, tilted, 50, -300},
     };
     // Widths whose sums come in pieces of fewer rows than a strip holds.
     for (auto [kind, width] : {std::pair{Kind::Gray8, 17000}, {Kind::Rgb24, 6000}})

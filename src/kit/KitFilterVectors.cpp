@@ -1,0 +1,138 @@
+// The baseline build of the vector loops: SSE2 on x86-64, the compiler's generic vectors
+// elsewhere (and the quotients one at a time). SSE2 has no unsigned 16-bit minimum; a
+// saturating difference gives both.
+#include "KitFilterVectors.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace kit::detail {
+namespace {
+
+#if defined(__SSE2__)
+struct Lanes8 {
+    using V = __m128i;
+    static constexpr int Count = 16;
+    static V load(const std::uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const V*>(p)); }
+    static void store(std::uint8_t* p, V v, std::uint8_t) { _mm_storeu_si128(reinterpret_cast<V*>(p), v); }
+    static V min(V a, V b) { return _mm_min_epu8(a, b); }
+    static V max(V a, V b) { return _mm_max_epu8(a, b); }
+};
+struct Lanes16 {
+    using V = __m128i;
+    static constexpr int Count = 8;
+    static V load(const std::uint16_t* p) { return _mm_loadu_si128(reinterpret_cast<const V*>(p)); }
+    static void store(std::uint16_t* p, V v, std::uint16_t mask)
+    {
+        _mm_storeu_si128(reinterpret_cast<V*>(p), _mm_and_si128(v, _mm_set1_epi16(short(mask))));
+    }
+    static void sort(V& a, V& b)
+    {
+        const V d = _mm_subs_epu16(a, b);
+        a = _mm_sub_epi16(a, d);
+        b = _mm_add_epi16(b, d);
+    }
+    static V min(V a, V b) { return _mm_sub_epi16(a, _mm_subs_epu16(a, b)); }
+    static V max(V a, V b) { return _mm_add_epi16(b, _mm_subs_epu16(a, b)); }
+};
+#else
+template <typename T>
+struct GenericLanes {
+    typedef T V __attribute__((vector_size(16)));
+    static constexpr int Count = 16 / sizeof(T);
+    static V load(const T* p)
+    {
+        V v;
+        std::memcpy(&v, p, sizeof v);
+        return v;
+    }
+    static void store(T* p, V v, T mask)
+    {
+        v &= mask;
+        std::memcpy(p, &v, sizeof v);
+    }
+    static V min(V a, V b) { return a < b ? a : b; }
+    static V max(V a, V b) { return a < b ? b : a; }
+};
+using Lanes8 = GenericLanes<std::uint8_t>;
+using Lanes16 = GenericLanes<std::uint16_t>;
+#endif
+
+} // namespace
+} // namespace kit::detail
+
+#include "KitMedian3Body.h"
+
+namespace kit::detail {
+
+void median3BytesBaseline(const Median3Plane& p, int y0, int y1, std::uint8_t* scratch)
+{
+    median3Plane<Lanes8, std::uint8_t>(p, y0, y1, 0xFF, scratch);
+}
+
+void median3WordsBaseline(const Median3Plane& p, int y0, int y1, std::uint16_t mask, std::uint16_t* scratch)
+{
+    median3Plane<Lanes16, std::uint16_t>(p, y0, y1, mask, scratch);
+}
+
+int quotientBytesBaseline(const std::int16_t* s, std::uint8_t* dst, int n, float shift, float divisor)
+{
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128 d = _mm_set1_ps(divisor), add = _mm_set1_ps(shift);
+    auto quotients = [&](int at) {
+        const __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(s + at));
+        // Each 16-bit sum into the top of a 32-bit lane, then shifted down with its sign.
+        const __m128 f = _mm_cvtepi32_ps(_mm_srai_epi32(_mm_unpacklo_epi16(v, v), 16));
+        return _mm_cvtps_epi32(_mm_div_ps(_mm_add_ps(f, add), d));
+    };
+    for (; i + 16 <= n; i += 16) {
+        const __m128i a = _mm_packs_epi32(quotients(i), quotients(i + 4));
+        const __m128i b = _mm_packs_epi32(quotients(i + 8), quotients(i + 12));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_packus_epi16(a, b));
+    }
+#else
+    (void)s, (void)dst, (void)n, (void)shift, (void)divisor;
+#endif
+    return i;
+}
+
+bool avx2Available()
+{
+#if defined(TESK_AVX2_BUILD)
+    static const bool available = __builtin_cpu_supports("avx2");
+    return available;
+#else
+    return false;
+#endif
+}
+
+void median3Bytes(const Median3Plane& p, int y0, int y1, std::uint8_t* scratch)
+{
+#if defined(TESK_AVX2_BUILD)
+    if (avx2Available())
+        return median3BytesAvx2(p, y0, y1, scratch);
+#endif
+    median3BytesBaseline(p, y0, y1, scratch);
+}
+
+int quotientBytes(const std::int16_t* s, std::uint8_t* dst, int n, float shift, float divisor)
+{
+#if defined(TESK_AVX2_BUILD)
+    if (avx2Available())
+        return quotientBytesAvx2(s, dst, n, shift, divisor);
+#endif
+    return quotientBytesBaseline(s, dst, n, shift, divisor);
+}
+
+void median3Words(const Median3Plane& p, int y0, int y1, std::uint16_t mask, std::uint16_t* scratch)
+{
+#if defined(TESK_AVX2_BUILD)
+    if (avx2Available())
+        return median3WordsAvx2(p, y0, y1, mask, scratch);
+#endif
+    median3WordsBaseline(p, y0, y1, mask, scratch);
+}
+
+} // namespace kit::detail
