@@ -58,22 +58,22 @@ void limit(cv::Mat& result, int maxValue)
 }
 
 template <typename T>
-void finishRows(const cv::Mat& sums, int firstRow, cv::Mat out, std::int64_t divisor, std::int64_t offset, int maxValue)
+void finishRows(const cv::Mat& sums, cv::Mat out, std::int64_t divisor, std::int64_t offset, int maxValue)
 {
     const int n = out.cols * out.channels();
     const double d = double(divisor), o = double(offset);
     for (int y = 0; y < out.rows; ++y) {
         T* dst = out.ptr<T>(y);
         if (sums.depth() == CV_32S) {
-            const auto* s = sums.ptr<std::int32_t>(firstRow + y);
+            const auto* s = sums.ptr<std::int32_t>(y);
             for (int i = 0; i < n; ++i)
                 dst[i] = T(limitTo(std::nearbyint(double(s[i]) / d + o), maxValue));
         } else if (sums.depth() == CV_32F) {
-            const auto* s = sums.ptr<float>(firstRow + y);
+            const auto* s = sums.ptr<float>(y);
             for (int i = 0; i < n; ++i)
                 dst[i] = T(limitTo(std::nearbyint(double(s[i]) / d + o), maxValue));
         } else {
-            const auto* s = sums.ptr<double>(firstRow + y);
+            const auto* s = sums.ptr<double>(y);
             for (int i = 0; i < n; ++i)
                 dst[i] = T(limitTo(std::nearbyint(s[i] / d + o), maxValue));
         }
@@ -81,23 +81,23 @@ void finishRows(const cv::Mat& sums, int firstRow, cv::Mat out, std::int64_t div
 }
 
 // Exact integer sums (int32, float or double holding integers) into results.
-void finish(const cv::Mat& sums, int firstRow, cv::Mat out, std::int64_t divisor, std::int64_t offset, int maxValue)
+void finish(const cv::Mat& sums, cv::Mat out, std::int64_t divisor, std::int64_t offset, int maxValue)
 {
     if (out.depth() == CV_8U)
-        finishRows<std::uint8_t>(sums, firstRow, out, divisor, offset, maxValue);
+        finishRows<std::uint8_t>(sums, out, divisor, offset, maxValue);
     else
-        finishRows<std::uint16_t>(sums, firstRow, out, divisor, offset, maxValue);
+        finishRows<std::uint16_t>(sums, out, divisor, offset, maxValue);
 }
 
 // Float sums of 16-bit pixels that are exact integers from `lowest` on, through the table
 // of their results.
-void finishByTable(const cv::Mat& sums, int firstRow, cv::Mat out, const std::vector<std::uint16_t>& table,
+void finishByTable(const cv::Mat& sums, cv::Mat out, const std::vector<std::uint16_t>& table,
                    std::int64_t lowest)
 {
     const int n = out.cols * out.channels();
     const int base = int(-lowest);
     for (int y = 0; y < out.rows; ++y) {
-        const auto* s = sums.ptr<float>(firstRow + y);
+        const auto* s = sums.ptr<float>(y);
         auto* dst = out.ptr<std::uint16_t>(y);
         for (int i = 0; i < n; ++i)
             dst[i] = table[std::size_t(int(s[i]) + base)];
@@ -216,14 +216,21 @@ int linearFilter(const Work& in, Work& out, IntKernel k)
         std::int64_t lowest = 0, highest = 0;
         for (std::int64_t v : k.c)
             (v < 0 ? lowest : highest) += v * maxValue;
-        // Sums of rows [y0, y1) in `type`, from a block with its neighbour rows; *first is
-        // the block's row of y0.
-        auto haloSums = [&](int y0, int y1, int* first) {
-            const cv::Mat block = haloBlock(in.m, y0, y1, up, down, first);
-            cv::Mat values, sums;
-            block.convertTo(values, CV_MAKETYPE(type, in.m.channels()));
-            cv::filter2D(values, sums, -1, kernel, k.anchor, 0, cv::BORDER_REPLICATE | cv::BORDER_ISOLATED);
-            return sums;
+        // Sums of rows [y0, y1) in `type` to finishRun(sums, a, z), a cache-sized run of rows
+        // [a, z) at a time: the run and its neighbour rows are converted, and only the run's
+        // own rows filtered, reading their neighbours from the rows around them. Each thread
+        // keeps its two buffers, so that runs cost no fresh pages.
+        const int ch = in.m.channels();
+        const int run = std::max(16, int((std::size_t(256) << 10) / (std::size_t(CV_ELEM_SIZE(type)) * ch * in.m.cols)));
+        auto haloSums = [&](int y0, int y1, auto finishRun) {
+            thread_local cv::Mat values, sums;
+            for (int a = y0; a < y1; a += run) {
+                const int z = std::min(y1, a + run);
+                int first = 0;
+                haloBlock(in.m, a, z, up, down, &first).convertTo(values, CV_MAKETYPE(type, ch));
+                cv::filter2D(values.rowRange(first, first + (z - a)), sums, -1, kernel, k.anchor, 0, cv::BORDER_REPLICATE);
+                finishRun(sums, a, z);
+            }
         };
         if (useFloat && in.m.depth() == CV_8U) {
             const bool exact = quotientsExact(sumBound, k.divisor, k.offset);
@@ -235,7 +242,7 @@ int linearFilter(const Work& in, Work& out, IntKernel k)
                 const std::int64_t centre = lowest >= SHRT_MIN && highest <= SHRT_MAX ? 0 : lowest - SHRT_MIN;
                 const int chunk = std::max(8, int((std::size_t(512) << 10) / (in.m.elemSize() * std::size_t(in.m.cols) * 2)));
                 return parallelStrips(in.m.rows, [&](int y0, int y1) {
-                    cv::Mat sums;
+                    thread_local cv::Mat sums;
                     for (int s = y0; s < y1; s += chunk) {
                         const int e = std::min(y1, s + chunk);
                         cv::filter2D(in.m.rowRange(s, e), sums, CV_16S, kernel, k.anchor, double(-centre),
@@ -246,10 +253,9 @@ int linearFilter(const Work& in, Work& out, IntKernel k)
             }
             // OpenCV filters floats in vectors, not bytes into floats.
             return parallelStrips(in.m.rows, [&](int y0, int y1) {
-                int first = 0;
-                const cv::Mat sums = haloSums(y0, y1, &first);
-                finishBytes<float>(sums.rowRange(first, first + (y1 - y0)), out.m.rowRange(y0, y1), k.divisor, k.offset,
-                                   exact);
+                haloSums(y0, y1, [&](const cv::Mat& sums, int a, int z) {
+                    finishBytes<float>(sums, out.m.rowRange(a, z), k.divisor, k.offset, exact);
+                });
             });
         }
         // Deeper sums of few values are finished through a table of every sum they can take.
@@ -261,12 +267,12 @@ int linearFilter(const Work& in, Work& out, IntKernel k)
                     std::clamp<std::int64_t>(roundHalfEven(sum + k.offset * k.divisor, k.divisor), 0, maxValue));
         }
         return parallelStrips(in.m.rows, [&](int y0, int y1) {
-            int first = 0;
-            const cv::Mat sums = haloSums(y0, y1, &first);
-            if (table.empty())
-                finish(sums, first, out.m.rowRange(y0, y1), k.divisor, k.offset, in.maxValue);
-            else
-                finishByTable(sums, first, out.m.rowRange(y0, y1), table, lowest);
+            haloSums(y0, y1, [&](const cv::Mat& sums, int a, int z) {
+                if (table.empty())
+                    finish(sums, out.m.rowRange(a, z), k.divisor, k.offset, in.maxValue);
+                else
+                    finishByTable(sums, out.m.rowRange(a, z), table, lowest);
+            });
         });
     }
     return parallelStrips(in.m.rows, [&](int y0, int y1) {
@@ -507,7 +513,7 @@ int KitAverageFilter(KitBitmap* b, int size)
             cv::Mat sums;
             cv::boxFilter(block, sums, sumDepth, cv::Size(size, size), cv::Point(-1, -1), false,
                           cv::BORDER_REPLICATE | cv::BORDER_ISOLATED);
-            finish(sums, first, out.m.rowRange(y0, y1), n, 0, in.maxValue);
+            finish(sums.rowRange(first, first + (y1 - y0)), out.m.rowRange(y0, y1), n, 0, in.maxValue);
         });
     });
 }

@@ -3,8 +3,8 @@
 // data and 16-bit data of 5 x 5; small even windows go through a selection network many
 // pixels at a time; every other window slides a histogram along each row, adding and
 // removing one column per pixel.
-#include "KitFilterWork.h"
 #include "KitFilterVectors.h"
+#include "KitFilterWork.h"
 #include "KitProcess.h"
 
 #include <opencv2/imgproc.hpp>

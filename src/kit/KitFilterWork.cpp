@@ -11,27 +11,35 @@ namespace kit::detail {
 
 namespace {
 std::mutex g_scratchLock;
-std::vector<std::uint8_t> g_scratch;
+std::vector<std::uint8_t> g_scratch[2];
 } // namespace
 
-std::vector<std::uint8_t> takeScratch(std::size_t bytes)
+std::vector<std::uint8_t> takeScratch(std::size_t bytes, Scratch use)
 {
+    std::vector<std::uint8_t>& kept = g_scratch[int(use)];
     {
         std::lock_guard lock(g_scratchLock);
-        if (g_scratch.size() == bytes)
-            return std::move(g_scratch);
-        // One image's worth at most is kept: a buffer of another size goes now.
-        std::vector<std::uint8_t>().swap(g_scratch);
+        if (kept.size() == bytes)
+            return std::move(kept);
+        // One image's worth at most is kept for each use: a buffer of another size goes now.
+        std::vector<std::uint8_t>().swap(kept);
     }
     return std::vector<std::uint8_t>(bytes);
 }
 
-void keepScratch(std::vector<std::uint8_t>&& buffer)
+void keepScratch(std::vector<std::uint8_t>&& buffer, Scratch use)
 {
     std::vector<std::uint8_t> previous;
     std::lock_guard lock(g_scratchLock);
-    previous.swap(g_scratch);
-    g_scratch.swap(buffer);
+    previous.swap(g_scratch[int(use)]);
+    g_scratch[int(use)].swap(buffer);
+}
+
+int workType(const KitBitmap& b)
+{
+    if (isDeepGray(b))
+        return CV_16UC1;
+    return grayValues(b) ? CV_8UC1 : CV_8UC3;
 }
 
 bool grayValues(const KitBitmap& b) { return isDeepGray(b) || (isPaletted(b.bitsPerPixel) && paletteIsRamp(b)); }

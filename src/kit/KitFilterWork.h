@@ -35,11 +35,17 @@ void fromWork(KitBitmap& b, const Work& w);
 // bitmap's own rows and the output a buffer of the bitmap's layout that replaces them.
 bool directWork(const KitBitmap& b);
 
-// A buffer of `bytes` for a filter's output. The pixels a filter replaces are kept for the
-// next filter of an image of the same size: a fresh buffer of a large image costs more in
-// page faults than a fast filter costs in work. Contents are left over from earlier use.
-std::vector<std::uint8_t> takeScratch(std::size_t bytes);
-void keepScratch(std::vector<std::uint8_t>&& buffer);
+// The matrix type toWork makes of the bitmap.
+int workType(const KitBitmap& b);
+
+// A buffer of `bytes` for a filter's output, or for the working copy of pixels the filter
+// cannot take as they are stored. The pixels a filter replaces, and its working copy, are
+// kept for the next filter of an image of the same size: a fresh buffer of a large image
+// costs more in page faults than a fast filter costs in work. Contents are left over from
+// earlier use.
+enum class Scratch { Output, Source };
+std::vector<std::uint8_t> takeScratch(std::size_t bytes, Scratch use = Scratch::Output);
+void keepScratch(std::vector<std::uint8_t>&& buffer, Scratch use = Scratch::Output);
 
 // The bitmap's own rows as a matrix of `type` in, a buffer of its layout out, that
 // replaces the rows when the filter succeeds. Exceptions go to the caller.
@@ -78,14 +84,19 @@ int filterBitmap(KitBitmap* b, bool argumentsOk, F filter)
             return filterRows(b, type, isDeepGray(*b) ? deepMax(deepBits(*b)) : 255, filter);
         }
         Work in, out;
+        const int type = workType(*b);
+        const std::size_t bytes = std::size_t(b->width) * std::size_t(b->height) * CV_ELEM_SIZE(type);
+        std::vector<std::uint8_t> source = takeScratch(bytes, Scratch::Source);
+        in.m = cv::Mat(b->height, b->width, type, source.data());
         toWork(*b, in);
         out.maxValue = in.maxValue;
-        std::vector<std::uint8_t> scratch = takeScratch(in.m.total() * in.m.elemSize());
+        std::vector<std::uint8_t> scratch = takeScratch(bytes);
         out.m = cv::Mat(in.m.size(), in.m.type(), scratch.data());
         rc = filter(in, out);
         if (rc == Ok)
             fromWork(*b, out);
         keepScratch(std::move(scratch));
+        keepScratch(std::move(source), Scratch::Source);
     } catch (const cv::Exception&) {
         return ErrMemory;
     } catch (const std::bad_alloc&) {
