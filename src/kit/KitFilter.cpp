@@ -221,7 +221,7 @@ int linearFilter(const Work& in, Work& out, IntKernel k)
         // own rows filtered, reading their neighbours from the rows around them. Each thread
         // keeps its two buffers, so that runs cost no fresh pages.
         const int ch = in.m.channels();
-        const int run = std::max(16, int((std::size_t(256) << 10) / (std::size_t(CV_ELEM_SIZE(type)) * ch * in.m.cols)));
+        const int run = std::max(4, int((std::size_t(512) << 10) / (std::size_t(CV_ELEM_SIZE(type)) * ch * in.m.cols)));
         auto haloSums = [&](int y0, int y1, auto finishRun) {
             thread_local cv::Mat values, sums;
             for (int a = y0; a < y1; a += run) {

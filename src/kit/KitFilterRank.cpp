@@ -12,7 +12,6 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <limits>
 #include <utility>
 #include <vector>
 
@@ -108,128 +107,26 @@ void slidingMedianRows(const Work& in, Work& out, int size, int y0, int y1)
     }
 }
 
-// Compare-exchange pairs of Batcher's odd-even merge sort of 16 values, less those that
-// cannot reach sorted position `rank`.
-struct Network {
-    std::array<int, 63> a{}, b{};
-    int count = 0;
-};
-
-constexpr Network selectionNetwork(int rank)
+// The even medians and the 3 x 3 median over planes of the working matrices.
+FilterPlane planeOf(const Work& in, Work& out)
 {
-    constexpr int n = 16;
-    Network all;
-    for (int p = 1; p < n; p <<= 1)
-        for (int k = p; k >= 1; k >>= 1)
-            for (int j = k % p; j + k < n; j += 2 * k)
-                for (int i = 0; i < std::min(k, n - j - k); ++i)
-                    if ((i + j) / (2 * p) == (i + j + k) / (2 * p)) {
-                        all.a[std::size_t(all.count)] = i + j;
-                        all.b[std::size_t(all.count++)] = i + j + k;
-                    }
-    std::array<bool, n> needed{};
-    needed[std::size_t(rank)] = true;
-    std::array<bool, 63> keep{};
-    for (int c = all.count - 1; c >= 0; --c)
-        if (needed[std::size_t(all.a[std::size_t(c)])] || needed[std::size_t(all.b[std::size_t(c)])]) {
-            needed[std::size_t(all.a[std::size_t(c)])] = needed[std::size_t(all.b[std::size_t(c)])] = true;
-            keep[std::size_t(c)] = true;
-        }
-    Network kept;
-    for (int c = 0; c < all.count; ++c)
-        if (keep[std::size_t(c)]) {
-            kept.a[std::size_t(kept.count)] = all.a[std::size_t(c)];
-            kept.b[std::size_t(kept.count++)] = all.b[std::size_t(c)];
-        }
-    return kept;
-}
-
-template <int Rank>
-constexpr Network kNetwork = selectionNetwork(Rank);
-
-template <typename V>
-inline void compareExchange(V& a, V& b)
-{
-    const V lo = a < b ? a : b, hi = a < b ? b : a;
-    a = lo;
-    b = hi;
-}
-
-template <int Rank, typename V, std::size_t... I>
-inline void runNetwork(V* w, std::index_sequence<I...>)
-{
-    (compareExchange(w[kNetwork<Rank>.a[I]], w[kNetwork<Rank>.b[I]]), ...);
-}
-
-template <typename T>
-struct Vector;
-template <>
-struct Vector<std::uint8_t> {
-    typedef std::uint8_t Type __attribute__((vector_size(16)));
-};
-template <>
-struct Vector<std::uint16_t> {
-    typedef std::uint16_t Type __attribute__((vector_size(16)));
-};
-
-// The same windows and rank as slidingMedianRows for windows of up to 16 values: one
-// vector register holds a window value of neighbouring samples, so that each step of the
-// network, unrolled, is one vector minimum and maximum.
-template <typename T, int Size>
-void networkMedianRows(const Work& in, Work& out, int y0, int y1)
-{
-    using V = typename Vector<T>::Type;
-    constexpr int Lanes = 16 / sizeof(T);
-    constexpr int Rank = Size * Size / 2;
-    const int ch = in.m.channels(), w = in.m.cols, h = in.m.rows, reach = windowReach(Size);
-    V wires[16];
-    for (int k = Size * Size; k < 16; ++k)
-        for (int l = 0; l < Lanes; ++l)
-            wires[k][l] = std::numeric_limits<T>::max();
-    const T* rows[Size];
-    const int samples = w * ch;
-    T edge[Lanes];
-    for (int y = y0; y < y1; ++y) {
-        for (int j = 0; j < Size; ++j)
-            rows[j] = in.m.ptr<T>(std::clamp(y - reach + j, 0, h - 1));
-        T* dst = out.m.ptr<T>(y);
-        for (int e0 = 0; e0 < samples; e0 += Lanes) {
-            const int lanes = std::min(Lanes, samples - e0);
-            const bool inside = e0 >= reach * ch && e0 + Lanes + (Size - 1 - reach) * ch <= samples;
-            for (int j = 0; j < Size; ++j)
-                for (int i = 0; i < Size; ++i) {
-                    const T* row = rows[j];
-                    if (inside) {
-                        std::memcpy(&wires[j * Size + i], row + e0 + (i - reach) * ch, sizeof(V));
-                        continue;
-                    }
-                    for (int l = 0; l < Lanes; ++l) {
-                        const int e = std::min(e0 + l, samples - 1);
-                        edge[l] = row[std::clamp(e / ch + i - reach, 0, w - 1) * ch + e % ch];
-                    }
-                    std::memcpy(&wires[j * Size + i], edge, sizeof(V));
-                }
-            runNetwork<Rank>(wires, std::make_index_sequence<std::size_t(kNetwork<Rank>.count)>());
-            std::memcpy(edge, &wires[Rank], sizeof(V));
-            std::copy_n(edge, lanes, dst + e0);
-        }
-    }
+    return {in.m.data, in.m.step[0], out.m.data, out.m.step[0], in.m.cols, in.m.rows, in.m.channels()};
 }
 
 template <typename T>
 void networkMedianRows(const Work& in, Work& out, int size, int y0, int y1)
 {
-    if (size == 2)
-        networkMedianRows<T, 2>(in, out, y0, y1);
+    if constexpr (sizeof(T) == 1)
+        evenMedianBytes(planeOf(in, out), size, y0, y1);
     else
-        networkMedianRows<T, 4>(in, out, y0, y1);
+        evenMedianWords(planeOf(in, out), size, y0, y1);
 }
 
-// The 3 x 3 median of rows [y0, y1), with its own scratch row.
+// With its own scratch row.
 template <typename T>
 void median3Rows(const Work& in, Work& out, int y0, int y1, T mask)
 {
-    const Median3Plane p{in.m.data, in.m.step[0], out.m.data, out.m.step[0], in.m.cols, in.m.rows, in.m.channels()};
+    const FilterPlane p = planeOf(in, out);
     std::vector<T> scratch(median3Scratch(p));
     if constexpr (sizeof(T) == 1)
         median3Bytes(p, y0, y1, scratch.data());

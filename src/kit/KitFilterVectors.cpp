@@ -59,19 +59,31 @@ using Lanes8 = GenericLanes<std::uint8_t>;
 using Lanes16 = GenericLanes<std::uint16_t>;
 #endif
 
+constexpr int VectorBytes = 16;
+
 } // namespace
 } // namespace kit::detail
 
-#include "KitMedian3Body.h"
+#include "KitFilterVectorsBody.h"
 
 namespace kit::detail {
 
-void median3BytesBaseline(const Median3Plane& p, int y0, int y1, std::uint8_t* scratch)
+void median3BytesBaseline(const FilterPlane& p, int y0, int y1, std::uint8_t* scratch)
 {
     median3Plane<Lanes8, std::uint8_t>(p, y0, y1, 0xFF, scratch);
 }
 
-void median3WordsBaseline(const Median3Plane& p, int y0, int y1, std::uint16_t mask, std::uint16_t* scratch)
+void evenMedianBytesBaseline(const FilterPlane& p, int size, int y0, int y1)
+{
+    networkMedianPlane<std::uint8_t>(p, size, y0, y1);
+}
+
+void evenMedianWordsBaseline(const FilterPlane& p, int size, int y0, int y1)
+{
+    networkMedianPlane<std::uint16_t>(p, size, y0, y1);
+}
+
+void median3WordsBaseline(const FilterPlane& p, int y0, int y1, std::uint16_t mask, std::uint16_t* scratch)
 {
     median3Plane<Lanes16, std::uint16_t>(p, y0, y1, mask, scratch);
 }
@@ -108,13 +120,31 @@ bool avx2Available()
 #endif
 }
 
-void median3Bytes(const Median3Plane& p, int y0, int y1, std::uint8_t* scratch)
+void median3Bytes(const FilterPlane& p, int y0, int y1, std::uint8_t* scratch)
 {
 #if defined(TESK_AVX2_BUILD)
     if (avx2Available())
         return median3BytesAvx2(p, y0, y1, scratch);
 #endif
     median3BytesBaseline(p, y0, y1, scratch);
+}
+
+void evenMedianBytes(const FilterPlane& p, int size, int y0, int y1)
+{
+#if defined(TESK_AVX2_BUILD)
+    if (avx2Available())
+        return evenMedianBytesAvx2(p, size, y0, y1);
+#endif
+    evenMedianBytesBaseline(p, size, y0, y1);
+}
+
+void evenMedianWords(const FilterPlane& p, int size, int y0, int y1)
+{
+#if defined(TESK_AVX2_BUILD)
+    if (avx2Available())
+        return evenMedianWordsAvx2(p, size, y0, y1);
+#endif
+    evenMedianWordsBaseline(p, size, y0, y1);
 }
 
 int quotientBytes(const std::int16_t* s, std::uint8_t* dst, int n, float shift, float divisor)
@@ -126,7 +156,7 @@ int quotientBytes(const std::int16_t* s, std::uint8_t* dst, int n, float shift, 
     return quotientBytesBaseline(s, dst, n, shift, divisor);
 }
 
-void median3Words(const Median3Plane& p, int y0, int y1, std::uint16_t mask, std::uint16_t* scratch)
+void median3Words(const FilterPlane& p, int y0, int y1, std::uint16_t mask, std::uint16_t* scratch)
 {
 #if defined(TESK_AVX2_BUILD)
     if (avx2Available())

@@ -8,7 +8,7 @@
 namespace kit::detail {
 
 // Rows of width x channels samples (channels 1 or 3) in, the same layout out.
-struct Median3Plane {
+struct FilterPlane {
     const std::uint8_t* src;
     std::size_t srcStep;
     std::uint8_t* dst;
@@ -17,12 +17,18 @@ struct Median3Plane {
 };
 
 // Samples a row of scratch holds: the sorted columns with the edge pixels repeated.
-inline std::size_t median3Scratch(const Median3Plane& p) { return 3 * std::size_t(p.width + 2) * std::size_t(p.channels); }
+inline std::size_t median3Scratch(const FilterPlane& p) { return 3 * std::size_t(p.width + 2) * std::size_t(p.channels); }
 
 // Rows [y0, y1), edges repeated. `mask` clears the spare low bits of words that carry
 // fewer significant bits.
-void median3Bytes(const Median3Plane& p, int y0, int y1, std::uint8_t* scratch);
-void median3Words(const Median3Plane& p, int y0, int y1, std::uint16_t mask, std::uint16_t* scratch);
+void median3Bytes(const FilterPlane& p, int y0, int y1, std::uint8_t* scratch);
+void median3Words(const FilterPlane& p, int y0, int y1, std::uint16_t mask, std::uint16_t* scratch);
+
+// Rows [y0, y1) of the median of an even window, 2 or 4 wide: the upper of its two middle
+// values, the window reaching one column and row further left and up than right and down,
+// edges repeated.
+void evenMedianBytes(const FilterPlane& p, int size, int y0, int y1);
+void evenMedianWords(const FilterPlane& p, int size, int y0, int y1);
 
 // Bytes of 16-bit kernel sums: dst[i] = the float (s[i] + shift) / divisor rounded to the
 // nearest integer, halves to even, limited to 0..255, for the first samples in whole
@@ -32,11 +38,15 @@ int quotientBytes(const std::int16_t* s, std::uint8_t* dst, int n, float shift, 
 // Each build on its own, for checking one against the other; the AVX2 ones only where
 // avx2Available().
 bool avx2Available();
-void median3BytesBaseline(const Median3Plane& p, int y0, int y1, std::uint8_t* scratch);
-void median3WordsBaseline(const Median3Plane& p, int y0, int y1, std::uint16_t mask, std::uint16_t* scratch);
+void median3BytesBaseline(const FilterPlane& p, int y0, int y1, std::uint8_t* scratch);
+void median3WordsBaseline(const FilterPlane& p, int y0, int y1, std::uint16_t mask, std::uint16_t* scratch);
 int quotientBytesBaseline(const std::int16_t* s, std::uint8_t* dst, int n, float shift, float divisor);
-void median3BytesAvx2(const Median3Plane& p, int y0, int y1, std::uint8_t* scratch);
-void median3WordsAvx2(const Median3Plane& p, int y0, int y1, std::uint16_t mask, std::uint16_t* scratch);
+void evenMedianBytesBaseline(const FilterPlane& p, int size, int y0, int y1);
+void evenMedianWordsBaseline(const FilterPlane& p, int size, int y0, int y1);
+void median3BytesAvx2(const FilterPlane& p, int y0, int y1, std::uint8_t* scratch);
+void median3WordsAvx2(const FilterPlane& p, int y0, int y1, std::uint16_t mask, std::uint16_t* scratch);
 int quotientBytesAvx2(const std::int16_t* s, std::uint8_t* dst, int n, float shift, float divisor);
+void evenMedianBytesAvx2(const FilterPlane& p, int size, int y0, int y1);
+void evenMedianWordsAvx2(const FilterPlane& p, int size, int y0, int y1);
 
 } // namespace kit::detail

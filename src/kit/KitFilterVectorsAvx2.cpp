@@ -28,19 +28,31 @@ struct Lanes16 {
     static V max(V a, V b) { return _mm256_max_epu16(a, b); }
 };
 
+constexpr int VectorBytes = 32;
+
 } // namespace
 } // namespace kit::detail
 
-#include "KitMedian3Body.h"
+#include "KitFilterVectorsBody.h"
 
 namespace kit::detail {
 
-void median3BytesAvx2(const Median3Plane& p, int y0, int y1, std::uint8_t* scratch)
+void median3BytesAvx2(const FilterPlane& p, int y0, int y1, std::uint8_t* scratch)
 {
     median3Plane<Lanes8, std::uint8_t>(p, y0, y1, 0xFF, scratch);
 }
 
-void median3WordsAvx2(const Median3Plane& p, int y0, int y1, std::uint16_t mask, std::uint16_t* scratch)
+void evenMedianBytesAvx2(const FilterPlane& p, int size, int y0, int y1)
+{
+    networkMedianPlane<std::uint8_t>(p, size, y0, y1);
+}
+
+void evenMedianWordsAvx2(const FilterPlane& p, int size, int y0, int y1)
+{
+    networkMedianPlane<std::uint16_t>(p, size, y0, y1);
+}
+
+void median3WordsAvx2(const FilterPlane& p, int y0, int y1, std::uint16_t mask, std::uint16_t* scratch)
 {
     median3Plane<Lanes16, std::uint16_t>(p, y0, y1, mask, scratch);
 }

@@ -1,5 +1,5 @@
 // The filters' vector loops are built twice, for the baseline vectors and for AVX2, and the
-// processor picks one: both must give the median of the nine neighbours, edges repeated,
+// processor picks one: both must give the medians of odd and even windows, edges repeated,
 // and the rounded quotients of kernel sums, at every width, where a row ends inside a
 // vector and where it holds less than one.
 #include "kit/KitFilterVectors.h"
@@ -18,29 +18,33 @@ using namespace kit::detail;
 
 namespace {
 
+// Window offsets -size/2 .. size - 1 - size/2; the upper middle value of even windows.
 template <typename T>
-std::vector<T> expected(const std::vector<T>& in, int w, int h, int ch, T mask)
+std::vector<T> expected(const std::vector<T>& in, int w, int h, int ch, T mask, int size = 3)
 {
     std::vector<T> out(in.size());
+    std::vector<T> v;
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
             for (int c = 0; c < ch; ++c) {
-                T v[9];
-                int n = 0;
-                for (int j = -1; j <= 1; ++j)
-                    for (int i = -1; i <= 1; ++i)
-                        v[n++] = in[std::size_t((std::clamp(y + j, 0, h - 1) * w + std::clamp(x + i, 0, w - 1)) * ch + c)];
-                std::nth_element(v, v + 4, v + 9);
-                out[std::size_t((y * w + x) * ch + c)] = T(v[4] & mask);
+                v.clear();
+                for (int j = 0; j < size; ++j)
+                    for (int i = 0; i < size; ++i)
+                        v.push_back(in[std::size_t((std::clamp(y + j - size / 2, 0, h - 1) * w
+                                                    + std::clamp(x + i - size / 2, 0, w - 1))
+                                                       * ch
+                                                   + c)]);
+                std::nth_element(v.begin(), v.begin() + size * size / 2, v.end());
+                out[std::size_t((y * w + x) * ch + c)] = T(v[std::size_t(size * size / 2)] & mask);
             }
     return out;
 }
 
 template <typename T>
-using Build = std::function<void(const Median3Plane&, int, int, T, T*)>;
+using Build = std::function<void(const FilterPlane&, int, int, T, T*)>;
 
 template <typename T>
-void checkBuild(const char* name, const Build<T>& run, T mask)
+void checkBuild(const char* name, const Build<T>& run, T mask, int size = 3)
 {
     std::mt19937 random(11);
     for (int ch : {1, 3})
@@ -53,14 +57,24 @@ void checkBuild(const char* name, const Build<T>& run, T mask)
                 for (T& v : in)
                     v = T(random() % 7 * (sizeof(T) == 1 ? 37 : 9001) + random() % 3);
                 const std::size_t step = std::size_t(w * ch) * sizeof(T);
-                const Median3Plane p{reinterpret_cast<const std::uint8_t*>(in.data()), step,
+                const FilterPlane p{reinterpret_cast<const std::uint8_t*>(in.data()), step,
                                      reinterpret_cast<std::uint8_t*>(out.data()), step, w, h, ch};
                 std::vector<T> scratch(median3Scratch(p));
                 // Two calls over parts of the rows, as strips make them.
                 run(p, 0, h / 2, mask, scratch.data());
                 run(p, h / 2, h, mask, scratch.data());
-                ASSERT_EQ(out, expected(in, w, h, ch, mask));
+                ASSERT_EQ(out, expected(in, w, h, ch, mask, size));
             }
+}
+
+// The even medians through the same checks.
+template <typename T>
+void checkEvenBuild(const char* name, void (*median)(const FilterPlane&, int, int, int))
+{
+    for (int size : {2, 4}) {
+        const Build<T> run = [&](const FilterPlane& p, int a, int z, T, T*) { median(p, size, a, z); };
+        checkBuild<T>((std::string(name) + ", size " + std::to_string(size)).c_str(), run, T(~T(0)), size);
+    }
 }
 
 using Quotients = int (*)(const std::int16_t*, std::uint8_t*, int, float, float);
@@ -109,18 +123,22 @@ TEST(FilterVectorBuilds, QuotientsOfEachBuildRoundHalvesToEvenAndStopWithinAVect
 
 TEST(FilterVectorBuilds, BytesAndWordsOfEachBuildAreTheMedianOfTheirNeighbours)
 {
-    const Build<std::uint8_t> bytesBase = [](const Median3Plane& p, int a, int z, std::uint8_t, std::uint8_t* s) {
+    const Build<std::uint8_t> bytesBase = [](const FilterPlane& p, int a, int z, std::uint8_t, std::uint8_t* s) {
         median3BytesBaseline(p, a, z, s);
     };
     checkBuild<std::uint8_t>("bytes, baseline", bytesBase, 0xFF);
     checkBuild<std::uint16_t>("words, baseline", median3WordsBaseline, 0xFFFF);
     checkBuild<std::uint16_t>("12-bit words, baseline", median3WordsBaseline, 0xFFF0);
+    checkEvenBuild<std::uint8_t>("even, bytes, baseline", evenMedianBytesBaseline);
+    checkEvenBuild<std::uint16_t>("even, words, baseline", evenMedianWordsBaseline);
     if (!avx2Available())
         GTEST_SKIP() << "this processor has no AVX2";
-    const Build<std::uint8_t> bytesAvx2 = [](const Median3Plane& p, int a, int z, std::uint8_t, std::uint8_t* s) {
+    const Build<std::uint8_t> bytesAvx2 = [](const FilterPlane& p, int a, int z, std::uint8_t, std::uint8_t* s) {
         median3BytesAvx2(p, a, z, s);
     };
     checkBuild<std::uint8_t>("bytes, AVX2", bytesAvx2, 0xFF);
     checkBuild<std::uint16_t>("words, AVX2", median3WordsAvx2, 0xFFFF);
     checkBuild<std::uint16_t>("12-bit words, AVX2", median3WordsAvx2, 0xFFF0);
+    checkEvenBuild<std::uint8_t>("even, bytes, AVX2", evenMedianBytesAvx2);
+    checkEvenBuild<std::uint16_t>("even, words, AVX2", evenMedianWordsAvx2);
 }
