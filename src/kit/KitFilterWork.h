@@ -115,7 +115,8 @@ int parallelStrips(int rows, F piece, int least = 8)
 {
     Progress progress(rows);
     const int workers = std::max(1, cv::getNumThreads());
-    const int step = std::max({16, (rows + 31) / 32, least > 8 ? std::min(rows, least * workers) : 0});
+    const int perThread = least > 8 ? int(std::min<std::int64_t>(rows, std::int64_t(least) * workers)) : 0;
+    const int step = std::max({16, (rows + 31) / 32, perThread});
     std::atomic<bool> failed{false};
     for (int y0 = 0; y0 < rows; y0 += step) {
         if (progress.step(y0) != Ok)
