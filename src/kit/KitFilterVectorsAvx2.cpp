@@ -79,4 +79,25 @@ int quotientBytesAvx2(const std::int16_t* s, std::uint8_t* dst, int n, float shi
 
 } // namespace kit::detail
 
+#else
+
+// Built for another processor: avx2Available() is false, and these only keep the names,
+// forwarding to the baseline.
+namespace kit::detail {
+void median3BytesAvx2(const FilterPlane& p, int y0, int y1, std::uint8_t* scratch)
+{
+    median3BytesBaseline(p, y0, y1, scratch);
+}
+void median3WordsAvx2(const FilterPlane& p, int y0, int y1, std::uint16_t mask, std::uint16_t* scratch)
+{
+    median3WordsBaseline(p, y0, y1, mask, scratch);
+}
+void evenMedianBytesAvx2(const FilterPlane& p, int size, int y0, int y1) { evenMedianBytesBaseline(p, size, y0, y1); }
+void evenMedianWordsAvx2(const FilterPlane& p, int size, int y0, int y1) { evenMedianWordsBaseline(p, size, y0, y1); }
+int quotientBytesAvx2(const std::int16_t* s, std::uint8_t* dst, int n, float shift, float divisor)
+{
+    return quotientBytesBaseline(s, dst, n, shift, divisor);
+}
+} // namespace kit::detail
+
 #endif
