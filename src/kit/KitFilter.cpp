@@ -6,14 +6,9 @@
 
 #include <opencv2/imgproc.hpp>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include <array>
 #include <climits>
 #include <numeric>
-#include <type_traits>
 #include <vector>
 
 using namespace kit;
@@ -125,24 +120,8 @@ void finishBytes(const cv::Mat& sums, cv::Mat out, std::int64_t divisor, std::in
     for (int y = 0; y < out.rows; ++y) {
         const S* s = sums.ptr<S>(y);
         auto* dst = out.ptr<std::uint8_t>(y);
-        int i = 0;
-        if constexpr (std::is_same_v<S, std::int16_t>) {
-            if (exact)
-                i = quotientBytes(s, dst, n, shift, d);
-        } else {
-#if defined(__SSE2__)
-            if (exact) {
-                const __m128 vd = _mm_set1_ps(d), vshift = _mm_set1_ps(shift);
-                auto quotients = [&](int at) { return _mm_cvtps_epi32(_mm_div_ps(_mm_add_ps(_mm_loadu_ps(s + at), vshift), vd)); };
-                for (; i + 16 <= n; i += 16) {
-                    const __m128i a = _mm_packs_epi32(quotients(i), quotients(i + 4));
-                    const __m128i b = _mm_packs_epi32(quotients(i + 8), quotients(i + 12));
-                    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_packus_epi16(a, b));
-                }
-            }
-#endif
-        }
-        for (; i < n; ++i)
+        const int i0 = exact ? quotientBytes(s, dst, n, shift, d) : 0;
+        for (int i = i0; i < n; ++i)
             dst[i] = std::uint8_t(
                 std::clamp<std::int64_t>(roundHalfEven(std::int64_t(s[i]) + centre + offset * divisor, divisor), 0, 255));
     }

@@ -88,26 +88,46 @@ void median3WordsBaseline(const FilterPlane& p, int y0, int y1, std::uint16_t ma
     median3Plane<Lanes16, std::uint16_t>(p, y0, y1, mask, scratch);
 }
 
-int quotientBytesBaseline(const std::int16_t* s, std::uint8_t* dst, int n, float shift, float divisor)
+namespace {
+
+#if defined(__SSE2__)
+inline __m128 sums4(const std::int16_t* s)
+{
+    const __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(s));
+    // Each 16-bit sum into the top of a 32-bit lane, then shifted down with its sign.
+    return _mm_cvtepi32_ps(_mm_srai_epi32(_mm_unpacklo_epi16(v, v), 16));
+}
+inline __m128 sums4(const float* s) { return _mm_loadu_ps(s); }
+#endif
+
+template <typename S>
+int quotients(const S* s, std::uint8_t* dst, int n, float shift, float divisor)
 {
     int i = 0;
 #if defined(__SSE2__)
     const __m128 d = _mm_set1_ps(divisor), add = _mm_set1_ps(shift);
-    auto quotients = [&](int at) {
-        const __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(s + at));
-        // Each 16-bit sum into the top of a 32-bit lane, then shifted down with its sign.
-        const __m128 f = _mm_cvtepi32_ps(_mm_srai_epi32(_mm_unpacklo_epi16(v, v), 16));
-        return _mm_cvtps_epi32(_mm_div_ps(_mm_add_ps(f, add), d));
-    };
+    auto four = [&](int at) { return _mm_cvtps_epi32(_mm_div_ps(_mm_add_ps(sums4(s + at), add), d)); };
     for (; i + 16 <= n; i += 16) {
-        const __m128i a = _mm_packs_epi32(quotients(i), quotients(i + 4));
-        const __m128i b = _mm_packs_epi32(quotients(i + 8), quotients(i + 12));
+        const __m128i a = _mm_packs_epi32(four(i), four(i + 4));
+        const __m128i b = _mm_packs_epi32(four(i + 8), four(i + 12));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_packus_epi16(a, b));
     }
 #else
     (void)s, (void)dst, (void)n, (void)shift, (void)divisor;
 #endif
     return i;
+}
+
+} // namespace
+
+int quotientBytesBaseline(const std::int16_t* s, std::uint8_t* dst, int n, float shift, float divisor)
+{
+    return quotients(s, dst, n, shift, divisor);
+}
+
+int quotientBytesBaseline(const float* s, std::uint8_t* dst, int n, float shift, float divisor)
+{
+    return quotients(s, dst, n, shift, divisor);
 }
 
 bool avx2Available()
@@ -120,49 +140,37 @@ bool avx2Available()
 #endif
 }
 
+// Where the file of AVX2 loops is built for another processor, avx2Available() is false.
 void median3Bytes(const FilterPlane& p, int y0, int y1, std::uint8_t* scratch)
 {
-#if defined(TESK_AVX2_BUILD)
-    if (avx2Available())
-        return median3BytesAvx2(p, y0, y1, scratch);
-#endif
-    median3BytesBaseline(p, y0, y1, scratch);
-}
-
-void evenMedianBytes(const FilterPlane& p, int size, int y0, int y1)
-{
-#if defined(TESK_AVX2_BUILD)
-    if (avx2Available())
-        return evenMedianBytesAvx2(p, size, y0, y1);
-#endif
-    evenMedianBytesBaseline(p, size, y0, y1);
-}
-
-void evenMedianWords(const FilterPlane& p, int size, int y0, int y1)
-{
-#if defined(TESK_AVX2_BUILD)
-    if (avx2Available())
-        return evenMedianWordsAvx2(p, size, y0, y1);
-#endif
-    evenMedianWordsBaseline(p, size, y0, y1);
-}
-
-int quotientBytes(const std::int16_t* s, std::uint8_t* dst, int n, float shift, float divisor)
-{
-#if defined(TESK_AVX2_BUILD)
-    if (avx2Available())
-        return quotientBytesAvx2(s, dst, n, shift, divisor);
-#endif
-    return quotientBytesBaseline(s, dst, n, shift, divisor);
+    avx2Available() ? median3BytesAvx2(p, y0, y1, scratch) : median3BytesBaseline(p, y0, y1, scratch);
 }
 
 void median3Words(const FilterPlane& p, int y0, int y1, std::uint16_t mask, std::uint16_t* scratch)
 {
-#if defined(TESK_AVX2_BUILD)
-    if (avx2Available())
-        return median3WordsAvx2(p, y0, y1, mask, scratch);
-#endif
-    median3WordsBaseline(p, y0, y1, mask, scratch);
+    avx2Available() ? median3WordsAvx2(p, y0, y1, mask, scratch) : median3WordsBaseline(p, y0, y1, mask, scratch);
+}
+
+void evenMedianBytes(const FilterPlane& p, int size, int y0, int y1)
+{
+    avx2Available() ? evenMedianBytesAvx2(p, size, y0, y1) : evenMedianBytesBaseline(p, size, y0, y1);
+}
+
+void evenMedianWords(const FilterPlane& p, int size, int y0, int y1)
+{
+    avx2Available() ? evenMedianWordsAvx2(p, size, y0, y1) : evenMedianWordsBaseline(p, size, y0, y1);
+}
+
+int quotientBytes(const std::int16_t* s, std::uint8_t* dst, int n, float shift, float divisor)
+{
+    return avx2Available() ? quotientBytesAvx2(s, dst, n, shift, divisor)
+                           : quotientBytesBaseline(s, dst, n, shift, divisor);
+}
+
+int quotientBytes(const float* s, std::uint8_t* dst, int n, float shift, float divisor)
+{
+    return avx2Available() ? quotientBytesAvx2(s, dst, n, shift, divisor)
+                           : quotientBytesBaseline(s, dst, n, shift, divisor);
 }
 
 } // namespace kit::detail

@@ -30,10 +30,12 @@ void median3Words(const FilterPlane& p, int y0, int y1, std::uint16_t mask, std:
 void evenMedianBytes(const FilterPlane& p, int size, int y0, int y1);
 void evenMedianWords(const FilterPlane& p, int size, int y0, int y1);
 
-// Bytes of 16-bit kernel sums: dst[i] = the float (s[i] + shift) / divisor rounded to the
-// nearest integer, halves to even, limited to 0..255, for the first samples in whole
-// vectors; returns how many it wrote, the rest being the caller's.
+// Bytes of kernel sums (16-bit, or floats holding integers): dst[i] = the float
+// (s[i] + shift) / divisor rounded to the nearest integer, halves to even, limited to
+// 0..255, for the first samples in whole vectors; returns how many it wrote, the rest
+// being the caller's.
 int quotientBytes(const std::int16_t* s, std::uint8_t* dst, int n, float shift, float divisor);
+int quotientBytes(const float* s, std::uint8_t* dst, int n, float shift, float divisor);
 
 // Each build on its own, for checking one against the other; the AVX2 ones only where
 // avx2Available().
@@ -41,11 +43,13 @@ bool avx2Available();
 void median3BytesBaseline(const FilterPlane& p, int y0, int y1, std::uint8_t* scratch);
 void median3WordsBaseline(const FilterPlane& p, int y0, int y1, std::uint16_t mask, std::uint16_t* scratch);
 int quotientBytesBaseline(const std::int16_t* s, std::uint8_t* dst, int n, float shift, float divisor);
+int quotientBytesBaseline(const float* s, std::uint8_t* dst, int n, float shift, float divisor);
 void evenMedianBytesBaseline(const FilterPlane& p, int size, int y0, int y1);
 void evenMedianWordsBaseline(const FilterPlane& p, int size, int y0, int y1);
 void median3BytesAvx2(const FilterPlane& p, int y0, int y1, std::uint8_t* scratch);
 void median3WordsAvx2(const FilterPlane& p, int y0, int y1, std::uint16_t mask, std::uint16_t* scratch);
 int quotientBytesAvx2(const std::int16_t* s, std::uint8_t* dst, int n, float shift, float divisor);
+int quotientBytesAvx2(const float* s, std::uint8_t* dst, int n, float shift, float divisor);
 void evenMedianBytesAvx2(const FilterPlane& p, int size, int y0, int y1);
 void evenMedianWordsAvx2(const FilterPlane& p, int size, int y0, int y1);
 

@@ -51,10 +51,10 @@ bool directWork(const KitBitmap& b)
 
 void toWork(const KitBitmap& b, Work& w)
 {
+    w.m.create(b.height, b.width, workType(b));
     if (isDeepGray(b)) {
         const int bits = deepBits(b);
         w.maxValue = deepMax(bits);
-        w.m.create(b.height, b.width, CV_16UC1);
         // Typed loops the compiler turns into vectors, as rawToValue reads them.
         parallelRows(0, b.height, [&](int y) {
             const auto* s = reinterpret_cast<const std::uint16_t*>(b.row(y));
@@ -69,7 +69,6 @@ void toWork(const KitBitmap& b, Work& w)
     }
     w.maxValue = 255;
     if (grayValues(b)) {
-        w.m.create(b.height, b.width, CV_8UC1);
         if (b.bitsPerPixel == 8) { // the ramp: indexes are the grey values
             parallelRows(0, b.height, [&](int y) { std::memcpy(w.m.ptr(y), b.row(y), std::size_t(b.width)); });
             return;
@@ -82,7 +81,6 @@ void toWork(const KitBitmap& b, Work& w)
         });
         return;
     }
-    w.m.create(b.height, b.width, CV_8UC3);
     if (b.bitsPerPixel == 24) {
         parallelRows(0, b.height, [&](int y) { std::memcpy(w.m.ptr(y), b.row(y), std::size_t(b.width) * 3); });
         return;

@@ -35,7 +35,7 @@ void fromWork(KitBitmap& b, const Work& w);
 // bitmap's own rows and the output a buffer of the bitmap's layout that replaces them.
 bool directWork(const KitBitmap& b);
 
-// The matrix type toWork makes of the bitmap.
+// The matrix type of the pixels a filter sees, taken as stored or made by toWork.
 int workType(const KitBitmap& b);
 
 // A buffer of `bytes` for a filter's output, or for the working copy of pixels the filter
@@ -80,8 +80,7 @@ int filterBitmap(KitBitmap* b, bool argumentsOk, F filter)
         return ErrBadParameter;
     try {
         if (directWork(*b)) {
-            const int type = b->bitsPerPixel == 24 ? CV_8UC3 : b->bitsPerPixel == 16 ? CV_16UC1 : CV_8UC1;
-            return filterRows(b, type, isDeepGray(*b) ? deepMax(deepBits(*b)) : 255, filter);
+            return filterRows(b, workType(*b), isDeepGray(*b) ? deepMax(deepBits(*b)) : 255, filter);
         }
         Work in, out;
         const int type = workType(*b);

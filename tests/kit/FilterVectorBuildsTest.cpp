@@ -77,9 +77,34 @@ void checkEvenBuild(const char* name, void (*median)(const FilterPlane&, int, in
     }
 }
 
-using Quotients = int (*)(const std::int16_t*, std::uint8_t*, int, float, float);
+// One build's median loops.
+struct Medians {
+    const char* name;
+    void (*bytes3)(const FilterPlane&, int, int, std::uint8_t*);
+    void (*words3)(const FilterPlane&, int, int, std::uint16_t, std::uint16_t*);
+    void (*evenBytes)(const FilterPlane&, int, int, int);
+    void (*evenWords)(const FilterPlane&, int, int, int);
+};
 
-void checkQuotients(const char* name, Quotients run)
+void checkMedians(const Medians& m)
+{
+    const std::string name = m.name;
+    const Build<std::uint8_t> bytes3 = [&](const FilterPlane& p, int a, int z, std::uint8_t, std::uint8_t* s) {
+        m.bytes3(p, a, z, s);
+    };
+    checkBuild<std::uint8_t>(("bytes, " + name).c_str(), bytes3, 0xFF);
+    checkBuild<std::uint16_t>(("words, " + name).c_str(), m.words3, 0xFFFF);
+    checkBuild<std::uint16_t>(("12-bit words, " + name).c_str(), m.words3, 0xFFF0);
+    checkEvenBuild<std::uint8_t>(("even, bytes, " + name).c_str(), m.evenBytes);
+    checkEvenBuild<std::uint16_t>(("even, words, " + name).c_str(), m.evenWords);
+}
+
+template <typename S>
+using Quotients = int (*)(const S*, std::uint8_t*, int, float, float);
+
+// Sums of type S, 16-bit integers or floats holding them.
+template <typename S>
+void checkQuotients(const char* name, Quotients<S> run)
 {
     std::mt19937 random(5);
     struct Case {
@@ -89,17 +114,17 @@ void checkQuotients(const char* name, Quotients run)
         for (int n = 0; n <= 70; ++n) {
             SCOPED_TRACE(std::string(name) + ": shift " + std::to_string(c.shift) + ", divisor "
                          + std::to_string(c.divisor) + ", " + std::to_string(n) + " sums");
-            std::vector<std::int16_t> sums(static_cast<std::size_t>(n));
-            for (std::int16_t& v : sums)
+            std::vector<S> sums(static_cast<std::size_t>(n));
+            for (S& v : sums)
                 // Many exact halves, and sums past both ends of a byte.
-                v = std::int16_t(int(random() % 200 - 100) * c.divisor / 2 + int(random() % 3) - 1 - c.shift);
+                v = S(std::int16_t(int(random() % 200 - 100) * c.divisor / 2 + int(random() % 3) - 1 - c.shift));
             std::vector<std::uint8_t> got(std::size_t(n), 0x5A), want(std::size_t(n), 0x5A);
             const int done = run(sums.data(), got.data(), n, float(c.shift), float(c.divisor));
             ASSERT_GE(done, 0);
             ASSERT_LE(done, n);
             ASSERT_GT(done, n - 33);
             for (int i = 0; i < done; ++i) {
-                const long long num = sums[std::size_t(i)] + c.shift;
+                const long long num = (long long)sums[std::size_t(i)] + c.shift;
                 // Nearest integer, halves to even.
                 long long q = (long long)std::floor(double(num) / c.divisor);
                 const long long r = num - q * c.divisor;
@@ -115,30 +140,19 @@ void checkQuotients(const char* name, Quotients run)
 
 TEST(FilterVectorBuilds, QuotientsOfEachBuildRoundHalvesToEvenAndStopWithinAVector)
 {
-    checkQuotients("baseline", quotientBytesBaseline);
+    checkQuotients<std::int16_t>("baseline", quotientBytesBaseline);
+    checkQuotients<float>("baseline, float sums", quotientBytesBaseline);
     if (!avx2Available())
         GTEST_SKIP() << "this processor has no AVX2";
-    checkQuotients("AVX2", quotientBytesAvx2);
+    checkQuotients<std::int16_t>("AVX2", quotientBytesAvx2);
+    checkQuotients<float>("AVX2, float sums", quotientBytesAvx2);
 }
 
 TEST(FilterVectorBuilds, BytesAndWordsOfEachBuildAreTheMedianOfTheirNeighbours)
 {
-    const Build<std::uint8_t> bytesBase = [](const FilterPlane& p, int a, int z, std::uint8_t, std::uint8_t* s) {
-        median3BytesBaseline(p, a, z, s);
-    };
-    checkBuild<std::uint8_t>("bytes, baseline", bytesBase, 0xFF);
-    checkBuild<std::uint16_t>("words, baseline", median3WordsBaseline, 0xFFFF);
-    checkBuild<std::uint16_t>("12-bit words, baseline", median3WordsBaseline, 0xFFF0);
-    checkEvenBuild<std::uint8_t>("even, bytes, baseline", evenMedianBytesBaseline);
-    checkEvenBuild<std::uint16_t>("even, words, baseline", evenMedianWordsBaseline);
+    checkMedians({"baseline", median3BytesBaseline, median3WordsBaseline, evenMedianBytesBaseline,
+                  evenMedianWordsBaseline});
     if (!avx2Available())
         GTEST_SKIP() << "this processor has no AVX2";
-    const Build<std::uint8_t> bytesAvx2 = [](const FilterPlane& p, int a, int z, std::uint8_t, std::uint8_t* s) {
-        median3BytesAvx2(p, a, z, s);
-    };
-    checkBuild<std::uint8_t>("bytes, AVX2", bytesAvx2, 0xFF);
-    checkBuild<std::uint16_t>("words, AVX2", median3WordsAvx2, 0xFFFF);
-    checkBuild<std::uint16_t>("12-bit words, AVX2", median3WordsAvx2, 0xFFF0);
-    checkEvenBuild<std::uint8_t>("even, bytes, AVX2", evenMedianBytesAvx2);
-    checkEvenBuild<std::uint16_t>("even, words, AVX2", evenMedianWordsAvx2);
+    checkMedians({"AVX2", median3BytesAvx2, median3WordsAvx2, evenMedianBytesAvx2, evenMedianWordsAvx2});
 }
